@@ -1,0 +1,28 @@
+# Every dependency is a Debian package, linked dynamically.
+find_package(Threads REQUIRED)
+find_package(ZLIB REQUIRED)
+find_package(PNG REQUIRED)
+find_package(Freetype REQUIRED)
+find_package(PkgConfig REQUIRED)
+find_package(X11)
+pkg_check_modules(AGG REQUIRED libagg)
+# Debian ships AGG only as static archives; the _pic ones can go into a shared object.
+find_library(AGG_PIC_LIBRARY agg_pic REQUIRED)
+find_library(AGG_FONT_PIC_LIBRARY aggfontfreetype_pic REQUIRED)
+add_library(orvan_agg INTERFACE)
+target_include_directories(orvan_agg INTERFACE ${AGG_INCLUDE_DIRS})
+target_link_libraries(orvan_agg INTERFACE ${AGG_FONT_PIC_LIBRARY} ${AGG_PIC_LIBRARY} Freetype::Freetype)
+
+find_path(TINYXML_INCLUDE_DIR tinyxml.h REQUIRED)
+find_library(TINYXML_LIBRARY tinyxml REQUIRED)
+add_library(orvan_tinyxml INTERFACE)
+target_include_directories(orvan_tinyxml INTERFACE ${TINYXML_INCLUDE_DIR})
+target_link_libraries(orvan_tinyxml INTERFACE ${TINYXML_LIBRARY})
+
+if(ORVAN_TESTS)
+  find_package(GTest REQUIRED)
+  include(GoogleTest)
+endif()
+if(ORVAN_BENCHMARKS)
+  find_package(benchmark REQUIRED)
+endif()
