@@ -19,10 +19,25 @@ if(ORVAN_FUZZ)
   add_compile_definitions(ORVAN_SANITIZED=1 ORVAN_FUZZING=1)
 endif()
 
-# Adds every *.cpp file of the calling folder (and below) to a static library.
+# A static library from every *.cpp file of the calling folder and below, except subfolders
+# that build their own target (they have a CMakeLists.txt) and files named in EXCLUDE.
 function(orvan_library name)
+  cmake_parse_arguments(ARG "" "" "EXCLUDE" ${ARGN})
   file(GLOB_RECURSE _sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  add_library(${name} STATIC ${_sources})
+  file(GLOB_RECURSE _own_builds CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
+  foreach(_cm IN LISTS _own_builds)
+    get_filename_component(_dir ${_cm} DIRECTORY)
+    list(FILTER _sources EXCLUDE REGEX "^${_dir}/")
+  endforeach()
+  foreach(_ex IN LISTS ARG_EXCLUDE)
+    list(REMOVE_ITEM _sources ${CMAKE_CURRENT_SOURCE_DIR}/${_ex})
+  endforeach()
+  if(_sources)
+    add_library(${name} STATIC ${_sources})
+  else()
+    # Headers only so far; a static library with no source is not allowed.
+    add_library(${name} STATIC ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
+  endif()
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC orvan_options)
 endfunction()
