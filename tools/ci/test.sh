@@ -8,13 +8,13 @@ cd "$root"
 bash tools/ci/deps.sh
 jobs=$(nproc)
 
-bash tools/ci/build.sh build
+bash tools/ci/build.sh build -DORVAN_TESTS=ON -DORVAN_BENCHMARKS=ON
 (cd build && ctest -j "$jobs" --output-on-failure --timeout 600)
 
-bash tools/ci/build.sh build-asan -DORVAN_SANITIZE=address,undefined -DORVAN_BENCHMARKS=OFF
+bash tools/ci/build.sh build-asan -DORVAN_SANITIZE=address,undefined -DORVAN_TESTS=ON -DORVAN_BENCHMARKS=OFF
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 ctest -j "$jobs" --output-on-failure --timeout 900 -LE noasan)
 
-bash tools/ci/build.sh build-tsan -DORVAN_SANITIZE=thread -DORVAN_BENCHMARKS=OFF
+bash tools/ci/build.sh build-tsan -DORVAN_SANITIZE=thread -DORVAN_TESTS=ON -DORVAN_BENCHMARKS=OFF
 (cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest -j "$jobs" --output-on-failure --timeout 900 -L tsan)
 
 bash tools/ci/fuzz.sh
