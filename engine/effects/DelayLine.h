@@ -1,0 +1,77 @@
+#pragma once
+
+#include <cstdint>
+
+namespace orvan {
+
+// A circular buffer of samples with a fractional read, a gliding delay and the damping and
+// low-cut states of an echo line. y(n) below is the sample written n writes ago.
+class DelayLine {
+public:
+    DelayLine() = default;
+    ~DelayLine();
+    DelayLine(const DelayLine&) = delete;
+    DelayLine& operator=(const DelayLine&) = delete;
+
+    // Keeps an existing buffer of the same length; otherwise allocates `length` zeroed samples.
+    // False when no buffer exists afterwards (the length is then 0).
+    bool allocate(int32_t length);
+    void free();
+    // Zeroes the samples and the filter states.
+    void clear();
+
+    // Target delay in samples, limited to 0..length. The current delay jumps to it when
+    // `immediate` or on the first call after allocation; otherwise glide() moves it there.
+    void setDelay(float samples, bool immediate);
+    void glide() { current_ += (target_ - current_) * glideCoefficient_; }
+
+    // y(N+1) + (1 - frac) (y(N) - y(N+1)) for N = trunc(delay), delay limited to 0..length.
+    float read(float delay) const;
+    float readCurrent() const { return read(current_); }
+    // Stores x at the write position and advances it.
+    void write(float x)
+    {
+        if (!buffer_)
+            return;
+        buffer_[position_] = x;
+        if (++position_ >= length_)
+            position_ = 0;
+    }
+
+    // One echo sample: glide, read at the current delay, high damping, then low cut.
+    float echo();
+
+    bool hasBuffer() const { return buffer_ != nullptr; }
+    int32_t length() const { return length_; }
+    float targetDelay() const { return target_; }
+    float currentDelay() const { return current_; }
+    float feedback() const { return feedback_; }
+    void setFeedback(float x) { feedback_ = x; }
+    void setGlideCoefficient(float x) { glideCoefficient_ = x; }
+    void setLowCutCoefficient(float x) { lowCutCoefficient_ = x; }
+    void setDampingCoefficient(float x) { dampingCoefficient_ = x; }
+
+private:
+    float sampleAgo(int32_t n) const
+    {
+        int32_t i = position_ - n;
+        while (i < 0)
+            i += length_;
+        return buffer_[i];
+    }
+
+    int32_t position_ = 0;
+    float* buffer_ = nullptr;
+    float lowState_ = 0.0f;
+    float dampState_ = 0.0f;
+    float target_ = 0.0f;
+    float current_ = 0.0f;
+    float feedback_ = 0.0f;
+    float glideCoefficient_ = 1.0f;
+    float lowCutCoefficient_ = 0.0f;
+    float dampingCoefficient_ = 0.0f;
+    int32_t length_ = 0;
+    bool initialised_ = false;
+};
+
+} // namespace orvan
