@@ -1,0 +1,42 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace orvan::testhost::cli {
+
+struct HeldNote {
+    int key;
+    int velocity;
+    std::optional<double> seconds; // until the end when unset
+};
+
+struct Options {
+    std::string command;
+    std::string plugin;
+    double rate = 44100;
+    int block = 512;
+    double tempo = 120;
+    std::optional<double> seconds;
+    std::string midi;
+    std::vector<HeldNote> notes;
+    std::string chunk;
+    bool bank = false;
+    std::string fxp;
+    std::vector<std::pair<int, float>> params;
+    bool accumulate = false;
+    bool noTime = false;
+    bool offline = false;
+    bool floatWav = false;
+    std::string hostProduct;
+    std::string out;
+    std::vector<int> blocks; // bench
+};
+
+// Throws std::runtime_error with a message for the user.
+Options parseOptions(int argc, char** argv);
+const char* usage();
+
+} // namespace orvan::testhost::cli
