@@ -1,0 +1,354 @@
+#include "engine/oscillator/VaOscillator.h"
+
+#include "engine/SemitoneRatio.h"
+#include "engine/core/SharedRandom.h"
+#include "engine/oscillator/BlepTable.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace orvan {
+
+namespace {
+
+constexpr float kPitchUnset = -50000.0f;
+// Above one cycle per sample the corrections are meaningless and the wrap loop would not end.
+constexpr float kMaxStep = 1.0f;
+
+// Sine on -pi..pi: folded onto -pi/2..pi/2, then an odd polynomial (error below 1e-7).
+float polySine(float x)
+{
+    constexpr float kPi = 3.14159265f;
+    if (x > kPi * 0.5f)
+        x = kPi - x;
+    else if (x < -kPi * 0.5f)
+        x = -kPi - x;
+    const float x2 = x * x;
+    return x * (1.0f + x2 * (-1.6666667e-1f + x2 * (8.3333333e-3f + x2 * (-1.9841270e-4f +
+                x2 * (2.7557319e-6f + x2 * -2.5052108e-8f)))));
+}
+
+float fraction(float x) { return x - std::floor(x); }
+
+} // namespace
+
+VaOscillator::VaOscillator()
+{
+    setName("vaosc");
+    setParameterCount(kParameterCount);
+    Module::setParameter(kGain, std::sqrt(0.5f));
+    Module::setParameter(kPan, 0.5f);
+    Module::setParameter(kMorph, 0.5f);
+    Module::setParameter(kDetuneSpread, 0.2f);
+    Module::setParameter(kPanSpread, 0.2f);
+    distortion_.setParameter(VoiceDistortion::kBoost, 1.0f);
+    distortion_.setParameter(VoiceDistortion::kDrive, 0.0f);
+    for (Voice& v : voices_)
+        clearVoice(v);
+    setActiveFlag(true);
+}
+
+void VaOscillator::clearVoice(Voice& v)
+{
+    std::memset(static_cast<void*>(&v), 0, sizeof v);
+}
+
+void VaOscillator::reset()
+{
+    Module::reset();
+    for (Voice& v : voices_)
+        clearVoice(v);
+}
+
+void VaOscillator::setParameter(int32_t index, float value)
+{
+    if (index == kDistortion)
+        distortion_.setParameter(VoiceDistortion::kDrive, value);
+    Module::setParameter(index, value);
+}
+
+int32_t VaOscillator::unisonCount() const
+{
+    // The value arrives from a preset byte divided by 3, far outside 0..1 at its extremes.
+    const float v = std::clamp(value(kUnisonVoices), 0.0f, 1.0f);
+    return std::clamp(2 + static_cast<int32_t>(3.99f * v), 2, kSubVoices);
+}
+
+void VaOscillator::setTuning(float a4)
+{
+    Module::setTuning(a4);
+    for (Voice& v : voices_)
+        v.pitchCache = kPitchUnset;
+}
+
+void VaOscillator::selectWaveform(int index)
+{
+    index = std::clamp(index, 0, kWaveformCount - 1);
+    const Waveform& w = waveformTable[index];
+    std::snprintf(waveformName_, sizeof waveformName_, "%s", w.name);
+    waveform_ = &w;
+    generator_ = w.generator;
+    if (w.chain) {
+        frequencyFactor_ = 1.0f;
+        startOffset_ = w.parameter;
+        for (int i = 0; i < kDcEntries; ++i) {
+            float sum = 0.0f;
+            for (int j = 0; j < 128; ++j)
+                sum += w.valueAt(j / 128.0f, i / 128.0f);
+            dc_[i] = -sum / 8192.0f;
+        }
+    } else {
+        frequencyFactor_ = w.parameter;
+        startOffset_ = 0.0f;
+        std::fill(std::begin(dc_), std::end(dc_), 0.0f);
+    }
+}
+
+void VaOscillator::selectWaveformByName(const char* name) { selectWaveform(findWaveform(name)); }
+
+void VaOscillator::setVoicePair(float startPhase, float phaseRange, int32_t voice)
+{
+    if (!valid(voice))
+        return;
+    voices_[voice].startPhase = startPhase;
+    voices_[voice].phaseRange = phaseRange;
+}
+
+void VaOscillator::setVoiceValue(int32_t index, float value, int32_t voice)
+{
+    if (!valid(voice))
+        return;
+    Voice& v = voices_[voice];
+    switch (index) {
+    case kVoiceGain: v.voiceGain = value; break;
+    case kVoicePan: v.voicePan = value; break;
+    case kPitchOffset: v.pitchOffset = value; break;
+    case kMorphOffset: v.morphOffset = value; break;
+    default: break;
+    }
+}
+
+void VaOscillator::setVoicePitch(float note, int32_t voice)
+{
+    if (!valid(voice))
+        return;
+    Voice& v = voices_[voice];
+    const float d = note + v.pitchOffset;
+    if (100.0f * d == v.pitchCache)
+        return;
+    v.pitchCache = 100.0f * d;
+    if (!(sampleRate() > 0.0f)) {
+        v.step = 0.0f;
+        return;
+    }
+    const float step = std::pow(semitoneRatio, d) * frequencyFactor_ * noteZeroFrequency() * 0.5f / sampleRate();
+    v.step = step > 0.0f ? std::min(step, kMaxStep) : 0.0f; // NaN stays silent
+}
+
+void VaOscillator::initSubVoice(SubVoice& s, float x, float m) const
+{
+    s.phase = x;
+    s.ring = 0;
+    std::fill(std::begin(s.ringA), std::end(s.ringA), 0.0f);
+    std::fill(std::begin(s.ringB), std::end(s.ringB), 0.0f);
+    s.morph = m;
+    const WaveSegment* chain = waveform_->chain;
+    int index = 0;
+    float previous = 0.0f;
+    while (!chain[index].last() && chain[index].endPhase(m) < x) {
+        previous = chain[index].endPhase(m);
+        ++index;
+    }
+    const WaveSegment& seg = chain[index];
+    const float end = seg.endPhase(m);
+    const float length = end - previous;
+    s.segment = index;
+    s.segmentEnd = std::min(end, 1.0f);
+    s.slope = length > 0.0f ? (seg.end(m) - seg.start(m)) / length : 0.0f;
+    s.acc = s.slope;
+    s.y = length > 0.0f ? seg.end(m) + (end - x) / length * (seg.start(m) - seg.end(m)) : seg.end(m);
+}
+
+void VaOscillator::resetVoice(int32_t voice)
+{
+    Module::resetVoice(voice);
+    if (!valid(voice))
+        return;
+    Voice& v = voices_[voice];
+    v.pitchCache = kPitchUnset;
+    v.started = false;
+    v.voiceGain = 1.0f;
+    v.voicePan = 0.5f;
+    v.pitchOffset = 0.0f;
+    v.morphOffset = 0.0f;
+    const bool random = value(kRandomStart) >= 0.5f;
+    const int count = value(kUnisonOn) >= 0.5f ? unisonCount() : 1;
+    const float morph = std::clamp(value(kMorph), 0.0f, 1.0f);
+    for (int j = 0; j < count; ++j) {
+        SubVoice& s = v.sub[j];
+        if (waveform_ && waveform_->chain) {
+            const float c = random ? v.startPhase + startOffset_ + v.phaseRange * SharedRandom::nextInclusive()
+                                   : 0.1f * j + startOffset_ + v.startPhase;
+            initSubVoice(s, fraction(c), morph);
+        } else {
+            const float c = random ? v.startPhase + v.phaseRange * SharedRandom::nextInclusive()
+                                   : 0.1f * j + v.startPhase;
+            s.phase = fraction(c);
+        }
+    }
+}
+
+void VaOscillator::applyBoundary(SubVoice& s, int next, float offset) const
+{
+    const WaveSegment* chain = waveform_->chain;
+    const float m = s.morph;
+    const WaveSegment& left = chain[s.segment];
+    const WaveSegment& seg = chain[next];
+    const float end = seg.endPhase(m);
+    const float length = end - (next == 0 ? 0.0f : chain[next - 1].endPhase(m));
+    const float slope = length > 0.0f ? (seg.end(m) - seg.start(m)) / length : 0.0f;
+    const float jump = seg.start(m) - left.end(m);
+    const float kink = slope - s.slope;
+
+    // An offset that rounds to a whole sample reads the last sub-sample row interpolated to
+    // its end; the table's zero padding keeps that read in bounds.
+    const float position = (offset > 0.0f ? std::min(offset, 1.0f) : 0.0f) * kBlepOffsets;
+    const int j = std::min(static_cast<int>(position), kBlepOffsets - 1);
+    const float f = position - static_cast<float>(j);
+    const float* table = getBlepTable() + j;
+    for (int n = 0; n < kBlepTaps; ++n) {
+        const float* t = table + kBlepOffsets * n;
+        const float w = t[0] + f * (t[1] - t[0]);
+        const int slot = (s.ring + n) & (kRing - 1);
+        s.ringA[slot] += jump * w;
+        s.ringB[slot] += kink * w;
+    }
+    s.segment = next;
+    s.segmentEnd = std::min(end, 1.0f);
+    s.slope = slope;
+}
+
+void VaOscillator::renderSegments(SubVoice& s, float step, float morph, float* out, int32_t frames) const
+{
+    float dc = dc_[static_cast<int>(127.99f * s.morph)];
+    for (int32_t i = 0; i < frames; ++i) {
+        s.ringA[s.ring] = 0.0f;
+        s.ringB[s.ring] = 0.0f;
+        s.ring = (s.ring + 1) & (kRing - 1);
+        s.phase += step;
+        while (s.phase >= s.segmentEnd) {
+            if (s.segmentEnd >= 1.0f) {
+                s.phase -= 1.0f;
+                s.morph = morph;
+                dc = dc_[static_cast<int>(127.99f * morph)];
+                applyBoundary(s, 0, s.phase / step);
+            } else {
+                applyBoundary(s, s.segment + 1, (s.phase - s.segmentEnd) / step);
+            }
+        }
+        s.acc += s.ringB[s.ring];
+        s.y += step * (s.acc - s.y) + s.ringA[s.ring];
+        out[i] = s.y + dc;
+    }
+}
+
+void VaOscillator::renderGenerator(Voice& v, int sub, float step, float* out, int32_t frames)
+{
+    SubVoice& s = v.sub[sub];
+    int32_t done = 0;
+    while (done < frames) {
+        const int32_t left = frames - done;
+        const float cycles = std::ceil((1.0f - s.phase) / step);
+        const int32_t run = cycles < static_cast<float>(left) ? std::max(1, static_cast<int32_t>(cycles)) : left;
+        float* o = out + done;
+        switch (generator_) {
+        case WaveGenerator::kWhiteNoise:
+            for (int32_t i = 0; i < run; ++i)
+                o[i] = 2.0f * SharedRandom::nextInclusive() - 1.0f;
+            break;
+        case WaveGenerator::kHeldNoise:
+            for (int32_t i = 0; i < run; ++i)
+                o[i] = v.held[sub];
+            if (s.phase + static_cast<float>(run) * step >= 1.0f)
+                v.held[sub] = 2.0f * SharedRandom::nextInclusive() - 1.0f;
+            break;
+        case WaveGenerator::kSine: {
+            constexpr float kTwoPi = 6.28318531f;
+            const float start = kTwoPi * s.phase - 3.14159265f;
+            for (int32_t i = 0; i < run; ++i)
+                o[i] = polySine(std::min(start + kTwoPi * step * static_cast<float>(i), 3.14159265f));
+            break;
+        }
+        case WaveGenerator::kNone:
+            std::fill(o, o + run, 0.0f);
+            break;
+        }
+        s.phase = fraction(s.phase + step * static_cast<float>(run));
+        done += run;
+    }
+}
+
+void VaOscillator::renderSubVoice(int32_t voice, int sub, float step, float* out, int32_t frames)
+{
+    if (!valid(voice) || sub < 0 || sub >= kSubVoices || !out || frames <= 0)
+        return;
+    Voice& v = voices_[voice];
+    if (!(step > 0.0f)) {
+        std::fill(out, out + frames, 0.0f);
+        return;
+    }
+    if (waveform_ && waveform_->chain)
+        renderSegments(v.sub[sub], step, std::clamp(value(kMorph) + v.morphOffset, 0.0f, 1.0f), out, frames);
+    else
+        renderGenerator(v, sub, step, out, frames);
+}
+
+void VaOscillator::process(float** output, float**, int32_t frames, int32_t voice)
+{
+    if (!valid(voice) || !output || frames <= 0)
+        return;
+    Voice& v = voices_[voice];
+    float* scratch = scratchBuffer(0);
+    if (v.step == 0.0f || !scratch)
+        return;
+    const float gainSetting = value(kGain);
+    const float g = 2.0f * gainSetting * gainSetting * v.voiceGain;
+    const float p = std::clamp(v.voicePan - 0.5f + value(kPan), 0.0f, 1.0f);
+    float* distortionBus[2] = {scratch, nullptr};
+
+    auto renderAndMix = [&](int sub, float step, float pan) {
+        renderSubVoice(voice, sub, step, scratch, frames);
+        distortion_.process(distortionBus, nullptr, frames, 0);
+        PanRamp& ramp = v.sub[sub].ramp;
+        ramp.initialised = v.started;
+        ramp.mix(scratch, output[0], output[1], frames, g, pan, sampleRate());
+    };
+
+    if (value(kUnisonOn) < 0.5f) {
+        renderAndMix(0, v.step, p);
+    } else {
+        const int n = unisonCount();
+        const float detuneSpread = value(kDetuneSpread);
+        const float panSpread = value(kPanSpread);
+        float e = -detuneSpread;
+        float q = -panSpread;
+        for (int i = n - 1; i >= 0; --i) {
+            if (i == 0 && (n & 1)) {
+                e = 0.0f;
+                q = 0.0f;
+            }
+            renderAndMix(i, std::min((1.0f + 0.05f * e) * v.step, kMaxStep), std::clamp(p + q, 0.0f, 1.0f));
+            e = -e;
+            q = -q;
+            if (e < 0.0f) {
+                e -= detuneSpread;
+                q -= panSpread;
+            }
+        }
+    }
+    v.started = true;
+}
+
+} // namespace orvan

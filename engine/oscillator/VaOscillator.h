@@ -1,0 +1,107 @@
+#pragma once
+
+#include "engine/filters/VoiceDistortion.h"
+#include "engine/oscillator/PanRamp.h"
+#include "engine/oscillator/Waveform.h"
+#include "plugin/Module.h"
+
+#include <cstdint>
+
+namespace orvan {
+
+// Virtual-analogue source "vaosc": nine waveforms, up to five detuned unison copies per voice,
+// segment waveforms rendered with band-limited corrections of their jumps and kinks.
+class VaOscillator : public Module {
+public:
+    enum Parameter : int32_t {
+        kGain,         // 2 v^2
+        kPan,
+        kMorph,
+        kUnisonOn,     // >= 0.5
+        kRandomStart,  // >= 0.5
+        kUnisonVoices, // 2 + trunc(3.99 v), held to 2..5
+        kDetuneSpread,
+        kPanSpread,
+        kDistortion,   // passed to the inner distortion's drive
+        kParameterCount
+    };
+    enum VoiceValue : int32_t { kVoiceGain, kVoicePan, kPitchOffset, kMorphOffset };
+
+    static constexpr int32_t kVoices = 256;
+    static constexpr int32_t kSubVoices = 5;
+    static constexpr int32_t kRing = 32;
+    static constexpr int32_t kDcEntries = 128;
+
+    VaOscillator();
+
+    void reset() override;
+    void resetVoice(int32_t voice) override;
+    void process(float** output, float** input, int32_t frames, int32_t voice) override;
+    void setTuning(float a4) override;
+    void setParameter(int32_t index, float value) override;
+
+    void selectWaveform(int index);
+    void selectWaveformByName(const char* name);
+    void setVoicePair(float startPhase, float phaseRange, int32_t voice);
+    void setVoiceValue(int32_t index, float value, int32_t voice);
+    void setVoicePitch(float note, int32_t voice);
+
+    const char* waveformName() const { return waveformName_; }
+    float dcCorrection(int i) const { return dc_[i]; }
+    float voiceStep(int32_t voice) const { return valid(voice) ? voices_[voice].step : 0.0f; }
+    float subVoicePhase(int32_t voice, int sub) const { return voices_[voice].sub[sub].phase; }
+    float subVoiceValue(int32_t voice, int sub) const { return voices_[voice].sub[sub].y; }
+    float subVoiceSlope(int32_t voice, int sub) const { return voices_[voice].sub[sub].slope; }
+    int32_t subVoiceSegment(int32_t voice, int sub) const { return voices_[voice].sub[sub].segment; }
+    int32_t unisonCount() const;
+    VoiceDistortion& distortion() { return distortion_; }
+
+    // Renders sub-voice `sub` of `voice` at `step` into out (no pan, gain or distortion).
+    void renderSubVoice(int32_t voice, int sub, float step, float* out, int32_t frames);
+
+private:
+    struct SubVoice {
+        float phase;
+        float segmentEnd;
+        float acc;
+        float slope;
+        int32_t segment;
+        int32_t ring;
+        float ringA[kRing];
+        float ringB[kRing];
+        float y;
+        float morph;
+        PanRamp ramp;
+    };
+    struct Voice {
+        SubVoice sub[kSubVoices];
+        float held[kSubVoices];
+        float voiceGain;
+        float voicePan;
+        float pitchOffset;
+        float morphOffset;
+        float pitchCache;
+        float step;
+        float startPhase;
+        float phaseRange;
+        bool started;
+    };
+
+    static bool valid(int32_t voice) { return voice >= 0 && voice < kVoices; }
+    static void clearVoice(Voice& v);
+    void initSubVoice(SubVoice& s, float x, float m) const;
+    void applyBoundary(SubVoice& s, int next, float offset) const;
+    void renderSegments(SubVoice& s, float step, float morph, float* out, int32_t frames) const;
+    void renderGenerator(Voice& v, int sub, float step, float* out, int32_t frames);
+
+    VoiceDistortion distortion_;
+    Voice voices_[kVoices];
+    char waveformName_[32] = {};
+    WaveGenerator generator_ = WaveGenerator::kNone;
+    float frequencyFactor_ = 0.001f;
+    float startOffset_ = 0.0f;
+    const Waveform* waveform_ = nullptr;
+    float dc_[kDcEntries] = {};
+};
+
+} // namespace orvan
