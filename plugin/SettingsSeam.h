@@ -1,0 +1,13 @@
+#pragma once
+
+#include <cstdint>
+
+namespace orvan {
+
+// Where the synth base keeps its text settings: the key path and the value name. Until
+// the platform's settings store is linked in, every value reads as missing and writes
+// are dropped.
+bool readSettingText(const char* keyPath, const char* name, char* out, int32_t capacity);
+bool writeSettingText(const char* keyPath, const char* name, const char* text);
+
+} // namespace orvan

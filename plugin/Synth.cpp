@@ -1,0 +1,120 @@
+#include "plugin/Synth.h"
+
+#include "editor/SynthEditor.h"
+#include "plugin/EditorFactory.h"
+#include "plugin/Module.h"
+#include "plugin/SkinName.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace orvan {
+
+namespace {
+
+Module* newNode(const char* name)
+{
+    auto* node = new Module();
+    node->setName(name);
+    return node;
+}
+
+} // namespace
+
+Synth::Synth(vst::HostCallback host) : SynthBase(host, productDescription)
+{
+    SharedState& shared = sharedState();
+
+    voice_ = newNode("voice");
+    global_ = newNode("global");
+    effects_ = newNode("effects");
+    root().adoptChild(voice_);
+    root().adoptChild(global_);
+    global_->adoptChild(effects_);
+
+    configureModules();
+    voice_->setVoiceCount(description().voiceCapacity);
+    global_->setVoiceCount(1);
+
+    std::memset(presetName_, 0, sizeof presetName_);
+    readBoolSetting("exportUltraQuality", exportUltraQuality_, false);
+    initialize();
+    bindParameters();
+    suspend();
+
+    readTextSetting("ContentPath", shared.contentPath, SharedState::kPathCapacity, "");
+    loadContentLibrary();
+    readTextSetting("Skin", skinName_, sizeof skinName_, kDefaultSkinName);
+    if (shared.instanceCount == 0) {
+        rebuildSkinList();
+        rebuildExpansionList();
+    }
+    buildChunkDirectories();
+    setChunk(nullptr, 0, true); // the built-in initial preset
+    chooseSkin();
+
+    setEditor(makeEditor(*this));
+    // The editor has no window yet, so the host is not offered one.
+    setFlag(vst::effFlagsHasEditor, false);
+
+    ++shared.instanceCount;
+}
+
+Synth::~Synth()
+{
+    SharedState& shared = sharedState();
+    --shared.instanceCount;
+    for (int32_t slot = 0; slot < kOscillatorSlots; ++slot)
+        unloadSampleSet(slot);
+    if (shared.instanceCount == 0) {
+        shared.contentListsBuilt = false;
+        shared.contentPath[0] = 0;
+    }
+    std::free(chunkBuffer_);
+    chunkBuffer_ = nullptr;
+    root().children().clear();
+    voice_ = global_ = effects_ = nullptr;
+}
+
+SynthEditor* Synth::editor() const { return static_cast<SynthEditor*>(getEditor()); }
+
+// The skin name's base is looked up among the installed skins; a name that names none
+// falls back to the default skin. The path keeps the whole name, extension included.
+void Synth::chooseSkin()
+{
+    char base[sizeof skinName_];
+    skinBaseName(skinName_, base, sizeof base);
+    if (!findSkin(base))
+        std::snprintf(skinName_, sizeof skinName_, "%s", kDefaultSkinName);
+    // A path that does not fit is left empty rather than cut to another file's name.
+    if (std::snprintf(skinPath_, sizeof skinPath_, "%s%s", skinsFolder_, skinName_) >= static_cast<int>(sizeof skinPath_))
+        skinPath_[0] = 0;
+}
+
+void Synth::resume()
+{
+    resetNotes(false);
+    SynthBase::resume();
+}
+
+void Synth::setParameter(int32_t index, float value)
+{
+    SynthBase::setParameter(index, value);
+    if (SynthEditor* e = editor())
+        e->setParameter(index, value);
+}
+
+void Synth::channelActivity(int32_t channel, float level)
+{
+    if (SynthEditor* e = editor())
+        e->setMidiActivity(channel, level);
+}
+
+void Synth::refreshEditor()
+{
+    if (SynthEditor* e = editor())
+        e->bindSkinElements(false);
+}
+
+} // namespace orvan

@@ -1,0 +1,252 @@
+#include "plugin/SynthBase.h"
+
+#include "platform/FloatingPointGuard.h"
+#include "plugin/PluginConstants.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <ctime>
+#include <numbers>
+
+namespace orvan {
+
+namespace {
+
+double monotonicSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+void clear(float* buffer, int32_t frames) { std::memset(buffer, 0, static_cast<size_t>(frames) * sizeof(float)); }
+
+} // namespace
+
+void SynthBase::processReplacing(float** inputs, float** outputs, int32_t frames)
+{
+    replacing_ = true;
+    process(inputs, outputs, frames);
+    replacing_ = false;
+}
+
+bool SynthBase::canRender() const { return isUsableRate(sampleRate_) && stride_ > 0; }
+
+void SynthBase::process(float** inputs, float** outputs, int32_t frames)
+{
+    if (frames <= 0 || !outputs)
+        return;
+    startCpuMeter();
+    const vst::VstTimeInfo* info = getTimeInfo(vst::kVstPpqPosValid | vst::kVstTempoValid);
+    if (!gate_.tryBegin()) {
+        writeRefusedBlock(inputs, outputs, frames);
+        stopCpuMeter(frames);
+        return;
+    }
+    if (!canRender()) {
+        // No sample rate or no buffers yet: silence, and no state advances.
+        if (replacing_)
+            for (int i = 0; i < description_.numOutputs; ++i)
+                if (outputs[i])
+                    clear(outputs[i], frames);
+        gate_.endBlock();
+        return;
+    }
+    {
+        const X87ControlGuard x87(static_cast<X87Precision>(description_.x87Precision), description_.x87Truncate != 0);
+        const MxcsrGuard mxcsr(kBlockMxcsr);
+        events_.clampArrivals(frames);
+        // The buffers hold a stride; a longer host block is rendered in pieces.
+        const int32_t piece = stride_ / std::max(description_.blockMultiplier, 1) - 16;
+        float* pieceInputs[kMaxOutputs] = {};
+        float* pieceOutputs[kMaxOutputs] = {};
+        for (int32_t done = 0; done < frames;) {
+            const int32_t n = std::min(piece, frames - done);
+            for (int i = 0; i < description_.numOutputs; ++i) {
+                pieceOutputs[i] = outputs[i] ? outputs[i] + done : nullptr;
+                pieceInputs[i] = inputs && i < description_.numInputs && inputs[i] ? inputs[i] + done : nullptr;
+            }
+            renderPiece(pieceInputs, pieceOutputs, n, info);
+            done += n;
+            if (done < frames)
+                events_.shiftOffsets(n);
+        }
+    }
+    gate_.endBlock();
+    stopCpuMeter(frames);
+}
+
+void SynthBase::writeRefusedBlock(float** inputs, float** outputs, int32_t frames)
+{
+    for (int i = 0; i < description_.numOutputs; ++i) {
+        float* out = outputs[i];
+        if (!out)
+            continue;
+        const float* in = !description_.isSynth && inputs && i < description_.numInputs ? inputs[i] : nullptr;
+        if (in) {
+            for (int32_t j = 0; j < frames; ++j)
+                out[j] = replacing_ ? in[j] : out[j] + in[j];
+        } else if (replacing_) {
+            clear(out, frames);
+        }
+    }
+}
+
+void SynthBase::renderPiece(float** inputs, float** outputs, int32_t frames, const vst::VstTimeInfo* info)
+{
+    const int outputCount = description_.numOutputs;
+    timeState_.advance(info, frames);
+    if (!timeState_.updateTickLength(description_.controlRate)) {
+        if (replacing_)
+            for (int i = 0; i < outputCount; ++i)
+                if (outputs[i])
+                    clear(outputs[i], frames);
+        return;
+    }
+    tickRate_ = static_cast<float>(sampleRate_ / timeState_.samplesPerTick);
+    timeState_.copyTimeInfo(info, 0.0);
+    tempo_ = static_cast<float>(timeState_.timeInfo.tempo);
+
+    // Replacing renders straight into the host's outputs (a missing one into our own
+    // buffer, which then goes nowhere); accumulating renders into our own buffers.
+    float* targets[kMaxOutputs] = {};
+    for (int i = 0; i < outputCount; ++i) {
+        targets[i] = replacing_ && outputs[i] ? outputs[i] : outputBuffers_[i];
+        if (!description_.isSynth && inputs[i])
+            std::memcpy(targets[i], inputs[i], static_cast<size_t>(frames) * sizeof(float));
+        else
+            clear(targets[i], frames);
+    }
+
+    const int32_t activityValue = frames + static_cast<int32_t>(sampleRate_ * kMidiLampHoldSeconds);
+    preRender(targets, frames);
+
+    auto renderAt = [&](int32_t offset, int32_t n) {
+        float* pair[2] = {targets[0] + offset, outputCount > 1 ? targets[1] + offset : nullptr};
+        render(pair, n);
+    };
+    int32_t done = 0;
+    int32_t rest = frames;
+    while (rest > 0) {
+        const int32_t g = static_cast<int32_t>(samplesToNextTick_);
+        if (g > rest) {
+            renderAt(done, rest);
+            samplesToNextTick_ -= static_cast<float>(rest);
+            elapsedSamples_ += rest;
+            break;
+        }
+        rest -= g;
+        if (g > 0) {
+            renderAt(done, g);
+            done += g;
+        }
+        const float x = sampleRate_ / tickRate_;
+        samplesToNextTick_ = samplesToNextTick_ - static_cast<float>(g) + x;
+        dispatchEvents(activityValue, done + static_cast<int32_t>(x));
+        controlTick(static_cast<int32_t>(samplesToNextTick_));
+        elapsedSamples_ += g;
+    }
+
+    postRender(targets, frames);
+
+    for (int i = 0; i < outputCount; ++i)
+        applyOutputGain(i, targets[i], replacing_ ? nullptr : outputs[i], frames);
+
+    if (description_.outputMeters)
+        for (int i = 0; i < outputCount; ++i) {
+            float m = meters_[i].load(std::memory_order_relaxed);
+            const float* b = targets[i];
+            for (int32_t j = 0; j < frames; ++j)
+                m += (std::fabs(b[j]) + kDenormalOffset - m) * kMeterCoefficient;
+            meters_[i].store(m, std::memory_order_relaxed);
+        }
+
+    updateMidiLamps(frames);
+}
+
+// In replacing mode the gain is applied to the rendered buffer in place; in accumulating
+// mode the rendered buffer, scaled, is added to the host's.
+void SynthBase::applyOutputGain(int output, float* rendered, float* host, int32_t frames)
+{
+    const float k = kRampCoefficient * rampFactor_;
+    const float t = (mute_.load(std::memory_order_relaxed) ? 0.0f : targetGain_[output]) + kDenormalOffset;
+    float cur = currentGain_[output].load(std::memory_order_relaxed);
+    const bool adding = !replacing_;
+    if (std::fabs(t - cur) >= kRampSnap) {
+        for (int32_t j = 0; j < frames; ++j) {
+            if (!adding)
+                rendered[j] *= cur;
+            else if (host)
+                host[j] += rendered[j] * cur;
+            cur += (t - cur) * k;
+        }
+    } else {
+        cur = t;
+        if (t < kRampSnap) {
+            if (!adding)
+                clear(rendered, frames);
+        } else if (std::fabs(1.0f - t) < kRampSnap) {
+            if (adding && host)
+                for (int32_t j = 0; j < frames; ++j)
+                    host[j] += rendered[j];
+        } else {
+            for (int32_t j = 0; j < frames; ++j) {
+                if (!adding)
+                    rendered[j] *= t;
+                else if (host)
+                    host[j] += rendered[j] * t;
+            }
+        }
+    }
+    currentGain_[output].store(cur, std::memory_order_relaxed);
+}
+
+void SynthBase::updateMidiLamps(int32_t frames)
+{
+    for (int c = 0; c < kChannels; ++c) {
+        if (activityCountdown_[c] == 0)
+            continue;
+        activityCountdown_[c] = std::max(activityCountdown_[c] - frames, 0);
+        if (activityCountdown_[c] != activityReported_[c]) {
+            channelActivity(c, activityCountdown_[c] != 0 ? 1.0f : 0.0f);
+            activityReported_[c] = activityCountdown_[c];
+        }
+    }
+}
+
+void SynthBase::removeDc(float* buffer, int32_t frames, int32_t output)
+{
+    if (!buffer || output < 0 || output >= kMaxOutputs || !isUsableRate(sampleRate_))
+        return;
+    const float a = std::sin(2.0f * std::numbers::pi_v<float> * description_.dcCorner / sampleRate_);
+    float* s = dcState_[output];
+    for (int32_t j = 0; j < frames; ++j) {
+        float b = buffer[j] + kDenormalOffset;
+        for (int stage = 0; stage < 4; ++stage) {
+            s[stage] += a * (b - s[stage]);
+            b = b - s[stage] + kDenormalOffset;
+        }
+        buffer[j] = b;
+    }
+}
+
+void SynthBase::startCpuMeter() { blockStart_ = counterPeriod_ > 0.0 ? monotonicSeconds() : 0.0; }
+
+void SynthBase::stopCpuMeter(int32_t frames)
+{
+    if (frames <= 0 || counterPeriod_ <= 0.0 || !isUsableRate(sampleRate_))
+        return;
+    const double now = monotonicSeconds();
+    const double load = (now - blockStart_) / (frames / static_cast<double>(sampleRate_));
+    cpuLoad_.store(load * kLoadNew + cpuLoad_.load(std::memory_order_relaxed) * kLoadOld, std::memory_order_relaxed);
+}
+
+// Default engine operations: the driver plays silence with them.
+void SynthBase::preRender(float**, int32_t) {}
+void SynthBase::render(float**, int32_t) {}
+void SynthBase::controlTick(int32_t) {}
+void SynthBase::postRender(float**, int32_t) {}
+void SynthBase::channelActivity(int32_t, float) {}
+
+} // namespace orvan
