@@ -313,17 +313,17 @@ void* File::loadWholePath(const char* path, int32_t* outSize)
     return data;
 }
 
-int32_t File::saveWhole(const char* pathFormat, const void* data, int32_t length, bool freeData, ...)
+int32_t File::saveWhole(const char* pathFormat, const void* data, int32_t length, int disposal, ...)
 {
     char path[pathCapacity];
     va_list args;
-    va_start(args, freeData);
+    va_start(args, disposal);
     formatPath(path, pathFormat, args);
     va_end(args);
-    return saveWholePath(path, data, length, freeData);
+    return saveWholePath(path, data, length, disposal == freeData ? freeData : keepData);
 }
 
-int32_t File::saveWholePath(const char* path, const void* data, int32_t length, bool freeData)
+int32_t File::saveWholePath(const char* path, const void* data, int32_t length, DataDisposal disposal)
 {
     int32_t written = 0;
     if (openPath(path, writeAccess)) {
@@ -332,7 +332,7 @@ int32_t File::saveWholePath(const char* path, const void* data, int32_t length, 
             written = 0;
         close();
     }
-    if (freeData)
+    if (disposal == freeData)
         std::free(const_cast<void*>(data));
     return written;
 }
@@ -350,7 +350,7 @@ int32_t File::copyFile(const char* targetFormat, const char* sourcePath, ...)
     int32_t length = 0;
     int32_t result = -1;
     if (void* data = loadWholePath(sourcePath, &length))
-        result = length - saveWholePath(target, data, length, true);
+        result = length - saveWholePath(target, data, length, freeData);
     scrambler_ = saved;
     return result;
 }

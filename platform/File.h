@@ -23,6 +23,8 @@ public:
     };
     enum Error : int32_t { noError = 0, openFailed = 1, notAnArchive = 2 };
     enum Origin : int { fromBegin = 0, fromCurrent = 1, fromEnd = 2 };
+    // Whether saveWhole releases the data it was given (also when the save fails).
+    enum DataDisposal : int { keepData = 0, freeData = 1 };
     static constexpr size_t pathCapacity = 260;
 
     File();
@@ -48,7 +50,7 @@ public:
     void scramble(void* buffer, int32_t count, int32_t position) const;
 
     void* loadWhole(const char* pathFormat, int32_t* outSize, ...) __attribute__((format(printf, 2, 4)));
-    int32_t saveWhole(const char* pathFormat, const void* data, int32_t length, bool freeData, ...)
+    int32_t saveWhole(const char* pathFormat, const void* data, int32_t length, int disposal, ...)
         __attribute__((format(printf, 2, 6)));
     // Copies the stored bytes unchanged; the result is the bytes not written, -1 when the source
     // cannot be read. Leaves this object closed.
@@ -79,7 +81,7 @@ private:
     bool skip(uint32_t count);
     void freeEntries();
     void* loadWholePath(const char* path, int32_t* outSize);
-    int32_t saveWholePath(const char* path, const void* data, int32_t length, bool freeData);
+    int32_t saveWholePath(const char* path, const void* data, int32_t length, DataDisposal disposal);
 
     int fd_ = -1;
     uint8_t* memory_ = nullptr;

@@ -173,7 +173,7 @@ TEST(FileDisk, WholeFileHelpers)
     orvan::test::writeBytes(folder.file("target"), pattern(500));
     ::chmod(folder.file("target").c_str(), 0640);
     const std::vector<uint8_t> shorter = pattern(30);
-    EXPECT_EQ(file.saveWhole("%s", shorter.data(), 30, false, folder.file("target").c_str()), 30);
+    EXPECT_EQ(file.saveWhole("%s", shorter.data(), 30, File::keepData, folder.file("target").c_str()), 30);
     EXPECT_EQ(orvan::test::readBytes(folder.file("target")), shorter);
     struct stat info;
     ASSERT_EQ(::stat(folder.file("target").c_str(), &info), 0);
@@ -181,7 +181,7 @@ TEST(FileDisk, WholeFileHelpers)
 
     // A freed buffer is released even when the save fails.
     void* owned = std::malloc(8);
-    EXPECT_EQ(file.saveWhole("%s/no/such/folder/x", owned, 8, true, folder.path().c_str()), 0);
+    EXPECT_EQ(file.saveWhole("%s/no/such/folder/x", owned, 8, File::freeData, folder.path().c_str()), 0);
 
     // Only the target remains: no temporary files are left behind.
     int entries = 0;

@@ -393,7 +393,7 @@ TEST(ZipReader, ScrambledPackageRoundTripsAndDescramblesIndependently)
 
     File file;
     file.setScrambleKey(ScrambleKey::expansion);
-    ASSERT_EQ(file.saveWhole("%s", plain.data(), int32_t(plain.size()), false, folder.file("pack.orp").c_str()),
+    ASSERT_EQ(file.saveWhole("%s", plain.data(), int32_t(plain.size()), File::keepData, folder.file("pack.orp").c_str()),
               int32_t(plain.size()));
     const std::vector<uint8_t> scrambled = readBytes(folder.file("pack.orp"));
     EXPECT_NE(std::memcmp(scrambled.data(), "PK", 2), 0);
