@@ -1,0 +1,43 @@
+#pragma once
+
+#include "plugin/Module.h"
+
+#include <atomic>
+#include <cstdint>
+
+namespace orvan {
+
+// "limiter": a look-ahead peak limiter on a 1,024-sample ring, written over the destination.
+// The output is the input delayed by the look-ahead and scaled so that no sample leaves it
+// above the ceiling.
+class Limiter : public Module {
+public:
+    static constexpr int32_t kRingSize = 1024;
+    enum Parameter : int32_t { kCeiling = 0, kAttack, kRelease, kParameterCount };
+
+    Limiter();
+
+    void reset() override;
+    void process(float** output, float** input, int32_t frames, int32_t voice) override;
+    bool setSampleRate(float rate) override;
+    void setParameter(int32_t index, float value) override;
+
+    // Look-ahead in samples: the attack's time constant. The ring delays by this modulo its
+    // size, a full ring at 0.
+    int32_t lookAhead() const { return lookAhead_.load(std::memory_order_relaxed); }
+
+private:
+    void updateAttack();
+    void updateRelease();
+
+    std::atomic<float> attackCoefficient_{0.0f};
+    std::atomic<float> releaseCoefficient_{0.0f};
+    std::atomic<int32_t> lookAhead_{0};
+    int32_t counter_ = 0;
+    float heldPeak_ = 0.0f;
+    float envelope_ = 0.0f;
+    int32_t write_ = 0;
+    float ring_[2][kRingSize] = {};
+};
+
+} // namespace orvan
