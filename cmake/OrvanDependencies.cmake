@@ -10,7 +10,7 @@ pkg_check_modules(AGG REQUIRED libagg)
 find_library(AGG_PIC_LIBRARY agg_pic REQUIRED)
 find_library(AGG_FONT_PIC_LIBRARY aggfontfreetype_pic REQUIRED)
 add_library(orvan_agg INTERFACE)
-target_include_directories(orvan_agg INTERFACE ${AGG_INCLUDE_DIRS})
+target_include_directories(orvan_agg SYSTEM INTERFACE ${AGG_INCLUDE_DIRS})
 target_link_libraries(orvan_agg INTERFACE ${AGG_FONT_PIC_LIBRARY} ${AGG_PIC_LIBRARY} Freetype::Freetype)
 
 find_path(TINYXML_INCLUDE_DIR tinyxml.h REQUIRED)

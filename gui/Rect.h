@@ -24,3 +24,15 @@ struct Point {
 };
 
 } // namespace orvan
+
+namespace orvan {
+
+// Rectangle with real coordinates; right and bottom are exclusive.
+struct RectF {
+    float left = 0.0f;
+    float top = 0.0f;
+    float right = 0.0f;
+    float bottom = 0.0f;
+};
+
+} // namespace orvan
