@@ -151,12 +151,16 @@ struct Canvas::Impl {
         if (!adaptor.rewind_scanlines())
             return;
         while (adaptor.sweep_scanline(line)) {
+            // The iterator reads the next span's header when advanced, so it is not
+            // advanced past the last one.
             auto span = line.begin();
-            for (unsigned n = line.num_spans(); n; --n, ++span) {
+            for (unsigned n = line.num_spans(); n; --n) {
                 if (span->len < 0)
                     text.blendSolidSpan(span->x, line.y(), -span->len, *span->covers);
                 else
                     text.blendSpan(span->x, line.y(), span->len, span->covers);
+                if (n > 1)
+                    ++span;
             }
         }
     }
