@@ -1,0 +1,74 @@
+#include "plugin/PresetChunk.h"
+
+#include "plugin/ChunkDirectories.h"
+#include "plugin/ChunkEntry.h"
+#include "plugin/PresetRecord.h"
+
+#include <cstring>
+#include <ctime>
+#include <new>
+
+namespace orvan {
+
+const char kPresetChunkMagic[kChunkMagicSize] = "ORVAN2 Preset";
+const char kBankChunkMagic[kChunkMagicSize] = "ORVAN2 Bank";
+
+namespace {
+
+// Stand-in for the engine's shared generator: the same step and seeding.
+uint32_t tickCount()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return uint32_t(uint64_t(now.tv_sec) * 1000u + uint64_t(now.tv_nsec) / 1000000u);
+}
+
+} // namespace
+
+void fillChunkRandomBytes(uint8_t* out, int32_t n)
+{
+    uint32_t t = tickCount();
+    if (t == 0)
+        t = tickCount();
+    uint32_t s = t ^ (t << 16);
+    for (int32_t i = 0; i < n; ++i) {
+        s = s * 196314165u + 907633515u;
+        out[i] = uint8_t(s >> 17);
+    }
+}
+
+int32_t presetChunkSize(const ChunkDirectories& directories, bool isPreset)
+{
+    int32_t n = chunkEntriesSize(directories.preset);
+    if (!isPreset)
+        n += chunkEntriesSize(directories.bank);
+    return n + kChunkOverhead;
+}
+
+int32_t PresetChunk::write(PresetRecord& record, const ChunkDirectories& directories, bool isPreset, void** out,
+                           ChunkRandomSource random)
+{
+    release();
+    const int32_t total = presetChunkSize(directories, isPreset);
+    if (out == nullptr)
+        return total;
+    *out = nullptr;
+    std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[size_t(total)]);
+    if (!buffer)
+        return 0;
+    record.endian = 0;
+    uint8_t* p = buffer.get();
+    std::memcpy(p, isPreset ? kPresetChunkMagic : kBankChunkMagic, kChunkMagicSize);
+    random(p + kChunkMagicSize, kChunkRandomSize);
+    size_t at = kChunkEntriesOffset;
+    at += size_t(writeChunkEntries(p + at, size_t(total) - at, directories.preset));
+    if (!isPreset)
+        at += size_t(writeChunkEntries(p + at, size_t(total) - at, directories.bank));
+    std::memset(p + at, 0, size_t(total) - at); // the end record
+    buffer_ = std::move(buffer);
+    size_ = total;
+    *out = buffer_.get();
+    return total;
+}
+
+} // namespace orvan
