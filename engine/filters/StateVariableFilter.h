@@ -1,0 +1,45 @@
+#pragma once
+
+#include "plugin/Module.h"
+
+#include <cstdint>
+
+namespace orvan {
+
+// Voice filter "SVF": modes 0..11 = structure (mode % 3: one-pole pair, two-pole, four-pole)
+// times output tap (mode / 3: low, high, band, band-removed).
+class StateVariableFilter : public Module {
+public:
+    static constexpr int32_t kVoices = 256;
+    static constexpr int32_t kModes = 12;
+
+    StateVariableFilter();
+
+    void reset() override;
+    void resetVoice(int32_t voice) override;
+    void process(float** output, float** input, int32_t frames, int32_t voice) override;
+    void setMode(int32_t mode) override;
+
+    int32_t mode() const { return mode_; }
+    float coefficient(int32_t voice, int channel) const { return voices_[voice].channel[channel].g; }
+
+    struct Targets {
+        float f, damping, o, w;
+    };
+    Targets targets(int32_t voice) const;
+
+private:
+    struct Channel {
+        float s[8];
+        float g;
+    };
+    struct VoiceState {
+        Channel channel[2];
+        bool initialised;
+    };
+
+    int32_t mode_ = 2;
+    VoiceState voices_[kVoices] = {};
+};
+
+} // namespace orvan
