@@ -15,6 +15,17 @@ float curvedVelocity(float x, float curve)
     return y >= 0.0f ? std::min(y, 1.0f) : 0.0f; // also maps NaN to 0
 }
 
+// A bend above the centre scales by 16385 / 2^28, so that 16383 lands just under 1: the
+// quotient is taken toward zero, as the block's truncating conversions would.
+float bendValue(int v)
+{
+    if (v <= 8192)
+        return v / 16384.0f;
+    const double exact = v * 16385.0 / 268435456.0;
+    const float rounded = static_cast<float>(exact);
+    return rounded > exact ? std::nextafter(rounded, 0.0f) : rounded;
+}
+
 } // namespace
 
 int32_t SynthBase::processEvents(vst::VstEvents* list)
@@ -59,7 +70,7 @@ int32_t SynthBase::processEvents(vst::VstEvents* list)
             const int v = d1 + d2 * 128;
             e.kind = kEventPitchBend;
             e.intValue = v;
-            e.floatValue = v <= 8192 ? v / 16384.0f : static_cast<float>(v * 16385.0 / 268435456.0);
+            e.floatValue = bendValue(v);
             break;
         }
         default: { // 0x80 and 0x90

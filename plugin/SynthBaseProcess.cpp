@@ -37,6 +37,10 @@ void SynthBase::process(float** inputs, float** outputs, int32_t frames)
 {
     if (frames <= 0 || !outputs)
         return;
+    // The guards span the whole call, so the host gets its registers back bit for bit,
+    // exception flags included.
+    const X87ControlGuard x87(static_cast<X87Precision>(description_.x87Precision), description_.x87Truncate != 0);
+    const MxcsrGuard mxcsr(kBlockMxcsr);
     startCpuMeter();
     const vst::VstTimeInfo* info = getTimeInfo(vst::kVstPpqPosValid | vst::kVstTempoValid);
     if (!gate_.tryBegin()) {
@@ -54,8 +58,6 @@ void SynthBase::process(float** inputs, float** outputs, int32_t frames)
         return;
     }
     {
-        const X87ControlGuard x87(static_cast<X87Precision>(description_.x87Precision), description_.x87Truncate != 0);
-        const MxcsrGuard mxcsr(kBlockMxcsr);
         events_.clampArrivals(frames);
         // The buffers hold a stride; a longer host block is rendered in pieces.
         const int32_t piece = stride_ / std::max(description_.blockMultiplier, 1) - 16;
