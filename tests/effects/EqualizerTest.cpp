@@ -237,7 +237,8 @@ TEST(Equalizer, StaysStableForHighCornersAtLowHostRates)
             const std::vector<float> h = bandResponse({kind, 18000, 0.707f, 12}, rate);
             double tail = 0;
             for (int i = kLength - 256; i < kLength; ++i)
-                tail = std::max(tail, std::fabs(static_cast<double>(h[i])));
+                if (!(std::fabs(h[i]) <= tail)) // NaN counts as a peak
+                    tail = std::fabs(h[i]);
             EXPECT_LT(tail, 1e-6) << rate << " kind " << kind;
         }
     }
