@@ -1,5 +1,7 @@
 #include "content/Catalog.h"
 
+#include "content/FolderListing.h"
+
 #include "platform/File.h"
 #include "platform/TextHelpers.h"
 
@@ -7,9 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
-#include <string>
-#include <sys/stat.h>
 
 namespace orvan {
 namespace {
@@ -20,33 +19,6 @@ bool endsWithNoCase(const char* name, const char* extension)
 {
     const size_t n = std::strlen(name), e = std::strlen(extension);
     return e > 0 && n >= e + 1 && compareNoCase(name + n - e, extension) == 0;
-}
-
-// Calls visit(name, isFolder) for the visible items of a folder; nothing when it is missing.
-template <typename Visit>
-void listFolder(const char* path, Visit&& visit)
-{
-    DIR* dir = ::opendir(path);
-    if (!dir)
-        return;
-    while (const dirent* item = ::readdir(dir)) {
-        if (item->d_name[0] == '.')
-            continue; // ".", "..", and hidden items
-        bool folder = item->d_type == DT_DIR;
-        if (item->d_type == DT_UNKNOWN || item->d_type == DT_LNK) {
-            const std::string full = std::string(path) + "/" + item->d_name;
-            struct stat info;
-            if (::stat(full.c_str(), &info) != 0)
-                continue;
-            folder = S_ISDIR(info.st_mode);
-            if (!folder && !S_ISREG(info.st_mode))
-                continue;
-        } else if (!folder && item->d_type != DT_REG) {
-            continue;
-        }
-        visit(item->d_name, folder);
-    }
-    ::closedir(dir);
 }
 
 uint32_t swap32(uint32_t x) { return __builtin_bswap32(x); }
@@ -143,7 +115,7 @@ bool Catalog::saveCache()
     if (bytes)
         std::memcpy(image + 8, entries_, bytes);
     File file;
-    const int32_t written = file.saveWhole("%s", image, static_cast<int32_t>(8 + bytes), true, cachePath_);
+    const int32_t written = file.saveWhole("%s", image, static_cast<int32_t>(8 + bytes), File::freeData, cachePath_);
     return written == static_cast<int32_t>(8 + bytes);
 }
 
