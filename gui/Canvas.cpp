@@ -145,6 +145,8 @@ struct Canvas::Impl {
 
     void drawGlyph(const CachedGlyph& glyph, double x, double y)
     {
+        if (glyph.bounds.x1 >= glyph.bounds.x2)
+            return; // no ink (a space): its stored bounds are the storage's sentinels
         agg::serialized_scanlines_adaptor_aa8 adaptor;
         adaptor.init(glyph.data.data(), unsigned(glyph.data.size()), x, y);
         agg::serialized_scanlines_adaptor_aa8::embedded_scanline line;
