@@ -10,6 +10,14 @@
 #include <cmath>
 #include <iostream>
 
+#ifdef ORVAN_SANITIZED
+// Leaks inside the Debian plug-ins themselves (their entries and instances); not ours.
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions()
+{
+    return "leak:amsynth_vst.so\nleak:/usr/lib/vst/Zyn\n";
+}
+#endif
+
 namespace orvan::testhost {
 namespace {
 

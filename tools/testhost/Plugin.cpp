@@ -130,8 +130,11 @@ Plugin::~Plugin()
         effect_->dispatcher(effect_, effClose, 0, 0, nullptr, 0.0f);
         tlCurrent = nullptr;
     }
+#ifndef ORVAN_SANITIZED
     if (library_)
         dlclose(library_);
+#endif
+    // Sanitizer builds keep the library mapped, so that a leak report can name its module.
 }
 
 intptr_t Plugin::dispatch(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt)
