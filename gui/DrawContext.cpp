@@ -13,7 +13,6 @@
 namespace orvan {
 namespace {
 
-
 // trunc(v x 255.99) as a byte, for v in 0..1 (values outside are clamped).
 unsigned unitToByte(float v)
 {
