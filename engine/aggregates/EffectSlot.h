@@ -1,0 +1,56 @@
+#pragma once
+
+#include "engine/aggregates/PendingUnits.h"
+#include "engine/preset/PresetTypes.h"
+
+namespace orvan {
+
+// One insert slot: a preallocated unit of every effect type; the slot's type byte selects
+// the one that runs.
+struct EffectSlot {
+    Chorus chorus;   // "Chorus"
+    Chorus flanger;  // "Flanger"
+    Chorus ensemble; // "Ensemble"
+    Phaser phaser;
+    Degrader degrader;
+    Distortion distortion;
+    AnalogPhaser analogPhaser;
+    StereoEnhancer stereoEnhancer;
+    FrequencyShifter frequencyShifter; // "RingMod"
+    Gate gate;
+    Compressor compressor;
+
+    static constexpr int kUnits = 11;
+
+    // The unit serving a type; nullptr for kNone, so an out-of-range type byte runs nothing.
+    Module* unitFor(EffectType type)
+    {
+        switch (type) {
+        case EffectType::kChorus: return &chorus;
+        case EffectType::kFlanger: return &flanger;
+        case EffectType::kPhaser: return &phaser;
+        case EffectType::kEnsemble: return &ensemble;
+        case EffectType::kDegrader: return &degrader;
+        case EffectType::kDistortion: return &distortion;
+        case EffectType::kAnalogPhaser: return &analogPhaser;
+        case EffectType::kStereoEnhancer: return &stereoEnhancer;
+        case EffectType::kRingMod: return &frequencyShifter;
+        case EffectType::kGate: return &gate;
+        case EffectType::kCompressor: return &compressor;
+        case EffectType::kNone: break;
+        }
+        return nullptr;
+    }
+
+    // The units in construction order.
+    template <typename F>
+    void forEachUnit(F&& f)
+    {
+        Module* units[kUnits] = {&chorus, &flanger, &ensemble, &phaser, &degrader, &distortion,
+                                 &analogPhaser, &stereoEnhancer, &frequencyShifter, &gate, &compressor};
+        for (Module* m : units)
+            f(*m);
+    }
+};
+
+} // namespace orvan

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "engine/aggregates/EffectSlot.h"
+#include "engine/aggregates/PendingUnits.h"
+#include "engine/effects/Delay.h"
+#include "engine/effects/Equalizer.h"
+#include "engine/effects/Limiter.h"
+
+namespace orvan {
+
+// The master chain, members in construction order.
+struct MasterSection {
+    EffectSlot insert[2];
+    TranceGateState tranceGate;
+    LadderFilter filter;
+    Equalizer outputEq;
+    Limiter limiter;
+    Delay delay;
+    Reverb reverb;
+    float bendAmount = 0.0f;   // semitones
+    float bendFollower = 0.0f; // semitones
+    Lfo vibrato;
+    Lfo globalLfo[2]; // modulation sources 22 and 23
+
+    MasterSection() { outputEq.setParameter(Equalizer::kBandCount, 4.0f); }
+};
+
+} // namespace orvan

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "engine/aggregates/PendingUnits.h"
+#include "engine/oscillator/VaOscillator.h"
+
+namespace orvan {
+
+// One sound source: a sample set or a virtual-analogue waveform, each with its octave-up double.
+struct OscillatorSlot {
+    char sampleSetName[32] = {}; // empty: no source loaded
+    bool oscillatorFlag = false; // a waveform is selected instead of a sample set
+    SampleSet sampleSet;
+    const SampleZone* keyMap[128] = {};
+    SamplePlayer player[2];       // normal, octave up
+    VaOscillator oscillator[2];   // normal, octave up
+    float keyZoneWeights[128] = {};
+    float velocityZoneWeights[128] = {};
+};
+
+} // namespace orvan
