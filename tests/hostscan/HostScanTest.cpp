@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <optional>
+#include <ostream>
 #include <thread>
 
 namespace orvan::testhost {
@@ -203,6 +204,8 @@ void expectSame(const ScanResult& scanned, const ScanResult& own)
 }
 
 enum class Scanner { Qtractor, Ardour };
+
+void PrintTo(Scanner s, std::ostream* os) { *os << (s == Scanner::Qtractor ? "qtractor" : "ardour"); }
 
 std::optional<ScanResult> scanWith(Scanner which, const std::string& plugin, std::string& log)
 {
