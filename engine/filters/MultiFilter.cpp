@@ -63,11 +63,14 @@ void run(MultiFilter::Element& e, const MultiFilter::Coefficients& target, float
             damp2[c] = 3.0f * std::min(kLater * k[c] + (1.0f - kLater), f[c]);
         }
         float damp[2] = {};
+#pragma GCC unroll 4
         for (int r = 0; r < kOversampling; ++r)
+#pragma GCC unroll 2
             for (int c = 0; c < 2; ++c) {
                 damp[c] = damp1[c] * band[0][c];
                 high[0][c] = x[c] - (damp[c] + low[0][c]);
-                band[0][c] = std::clamp(band[0][c] + mg[c] * high[0][c], -1.0f, 1.0f);
+                const float b = band[0][c] + mg[c] * high[0][c];
+                band[0][c] = b < -1.0f ? -1.0f : (b > 1.0f ? 1.0f : b);
                 low[0][c] = low[0][c] + mg[c] * band[0][c] * (dry[c] + sat[c] * std::fabs(band[0][c]));
             }
         for (int c = 0; c < 2; ++c) {
@@ -75,11 +78,14 @@ void run(MultiFilter::Element& e, const MultiFilter::Coefficients& target, float
             const float outs[4] = {low[0][c], notch[0][c], high[0][c], band[0][c]};
             y[c] = outs[kOut];
         }
+#pragma GCC unroll 4
         for (int s = 1; s < Stages; ++s) {
             float previousNotch[2];
             for (int c = 0; c < 2; ++c)
                 previousNotch[c] = std::fabs(notch[s - 1][c]);
+#pragma GCC unroll 4
             for (int r = 0; r < kOversampling; ++r)
+#pragma GCC unroll 2
                 for (int c = 0; c < 2; ++c) {
                     damp[c] = damp2[c] * band[s][c];
                     high[s][c] = y[c] - (damp[c] + low[s][c]);

@@ -1,0 +1,174 @@
+// Nanoseconds per sample (per tick for the control units) of the engine's building blocks.
+#include "engine/control/Envelope.h"
+#include "engine/control/ParamSmoother.h"
+#include "engine/filters/CombFilter.h"
+#include "engine/filters/MultiFilter.h"
+#include "engine/filters/StateVariableFilter.h"
+#include "engine/filters/VoiceDistortion.h"
+#include "engine/oscillator/VaOscillator.h"
+#include "tests/engine/MultiFilterReference.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+namespace orvan {
+namespace {
+
+constexpr int32_t kBlock = 64;
+
+benchmark::Counter perSample(double samples)
+{
+    return benchmark::Counter(samples, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+std::vector<float> noise(size_t n)
+{
+    std::vector<float> v(n);
+    uint32_t s = 1;
+    for (float& x : v) {
+        s = s * 1664525u + 1013904223u;
+        x = static_cast<float>(s >> 8) / 8388608.0f - 1.0f;
+    }
+    return v;
+}
+
+void BM_EnvelopeTick(benchmark::State& state)
+{
+    Envelope env;
+    env.setControlRate(1000.0f);
+    env.setParameter(Envelope::kAttack, 0.5f);
+    env.setParameter(Envelope::kDecay, 0.5f);
+    env.setParameter(Envelope::kSustain, 0.5f);
+    env.setParameter(Envelope::kExponentialTail, 1.0f);
+    for (int v = 0; v < 160; ++v)
+        env.noteOn(v, 0, 0, 0);
+    for (auto _ : state) {
+        for (int v = 0; v < 160; ++v)
+            env.tick(v);
+        benchmark::DoNotOptimize(env.level(7));
+    }
+    state.counters["ns_per_tick"] = perSample(160);
+}
+BENCHMARK(BM_EnvelopeTick);
+
+void BM_SmootherValue(benchmark::State& state)
+{
+    ParamSmoother s("bench", 0.05f);
+    s.setVoiceCount(160);
+    s.setSampleRate(44100.0f);
+    s.setControlRate(1000.0f);
+    float x = 0.0f;
+    for (auto _ : state) {
+        x = x > 0.5f ? 0.1f : x + 0.01f;
+        for (int v = 0; v < 160; ++v)
+            benchmark::DoNotOptimize(s.processValue(x, v, 44));
+    }
+    state.counters["ns_per_tick"] = perSample(160);
+}
+BENCHMARK(BM_SmootherValue);
+
+// Arguments: waveform index, unison (0 off, else voices 2..5).
+void BM_VaOscillator(benchmark::State& state)
+{
+    auto osc = std::make_unique<VaOscillator>();
+    osc->setSampleRate(44100.0f);
+    osc->selectWaveform(static_cast<int>(state.range(0)));
+    const int unison = static_cast<int>(state.range(1));
+    osc->setParameter(VaOscillator::kUnisonOn, unison ? 1.0f : 0.0f);
+    osc->setParameter(VaOscillator::kUnisonVoices, unison ? (unison - 2) / 3.0f + 0.01f : 0.0f);
+    std::vector<float> scratch(16 * kBlock), left(kBlock), right(kBlock);
+    osc->setScratchBuffers(scratch.data(), kBlock);
+    osc->resetVoice(0);
+    osc->setVoicePitch(72.0f, 0);
+    float* out[2] = {left.data(), right.data()};
+    for (auto _ : state) {
+        osc->process(out, nullptr, kBlock, 0);
+        benchmark::DoNotOptimize(left[3]);
+    }
+    state.counters["ns_per_sample"] = perSample(kBlock);
+}
+BENCHMARK(BM_VaOscillator)->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7, 8}, {0}})->Args({4, 5})->Args({5, 5});
+
+template <typename Filter>
+void runFilter(benchmark::State& state, Filter& filter, float cut, float res, float sat)
+{
+    filter.setSampleRate(44100.0f);
+    filter.setVoiceCount(1);
+    filter.setParameter(0, cut);
+    filter.setParameter(1, res);
+    filter.setParameter(2, sat);
+    auto left = noise(kBlock), right = noise(kBlock);
+    const auto source = left;
+    float* bus[2] = {left.data(), right.data()};
+    for (auto _ : state) {
+        std::copy(source.begin(), source.end(), left.begin());
+        std::copy(source.begin(), source.end(), right.begin());
+        filter.process(bus, bus, kBlock, 0);
+        benchmark::DoNotOptimize(left[5]);
+    }
+    state.counters["ns_per_sample"] = perSample(kBlock); // one stereo frame
+}
+
+void BM_StateVariableFilter(benchmark::State& state)
+{
+    StateVariableFilter svf;
+    svf.setMode(static_cast<int32_t>(state.range(0)));
+    runFilter(state, svf, 0.5f, 0.6f, 0.3f);
+}
+BENCHMARK(BM_StateVariableFilter)->DenseRange(0, 11);
+
+void BM_CombFilter(benchmark::State& state)
+{
+    CombFilter comb;
+    comb.setMode(static_cast<int32_t>(state.range(0)));
+    runFilter(state, comb, 0.5f, 0.6f, 0.3f);
+}
+BENCHMARK(BM_CombFilter)->DenseRange(0, 3);
+
+void BM_VoiceDistortion(benchmark::State& state)
+{
+    VoiceDistortion d;
+    d.setParameter(VoiceDistortion::kDrive, 0.7f);
+    runFilter(state, d, 0.7f, 0.8f, 0.0f);
+}
+BENCHMARK(BM_VoiceDistortion);
+
+void BM_MultiFilter(benchmark::State& state)
+{
+    MultiFilter filter;
+    filter.setMode(static_cast<int32_t>(state.range(0)));
+    runFilter(state, filter, 0.5f, 0.6f, 0.3f);
+}
+BENCHMARK(BM_MultiFilter)->DenseRange(0, 11);
+
+// The plain transcription: one channel after the other, every branch at run time.
+void BM_MultiFilterPlain(benchmark::State& state)
+{
+    const int mode = static_cast<int>(state.range(0));
+    MultiFilter coefficients;
+    coefficients.setSampleRate(44100.0f);
+    coefficients.setMode(mode);
+    coefficients.setParameter(0, 0.5f);
+    coefficients.setParameter(1, 0.6f);
+    coefficients.setParameter(2, 0.3f);
+    const auto t = coefficients.targets(0);
+    reference::MultiFilterChannel channels[2] = {};
+    auto left = noise(kBlock), right = noise(kBlock);
+    const auto source = left;
+    bool first = true;
+    for (auto _ : state) {
+        std::copy(source.begin(), source.end(), left.begin());
+        std::copy(source.begin(), source.end(), right.begin());
+        reference::multiFilterChannel(channels[0], mode, {t.g, t.k, t.F, t.sat}, left.data(), kBlock, first);
+        reference::multiFilterChannel(channels[1], mode, {t.g, t.k, t.F, t.sat}, right.data(), kBlock, first);
+        first = false;
+        benchmark::DoNotOptimize(left[5]);
+    }
+    state.counters["ns_per_sample"] = perSample(kBlock);
+}
+BENCHMARK(BM_MultiFilterPlain)->DenseRange(0, 11);
+
+} // namespace
+} // namespace orvan
