@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+
+namespace orvan {
+
+// One playable zone of a loaded set. Loop bounds of a looping zone are the file's loop start
+// plus 1 and frames plus 1: position frames reads the guard copy of the loop's first sample.
+struct SampleZone {
+    int32_t sampleRate;
+    int32_t frames; // 0: empty zone
+    int32_t loopStart;
+    int32_t loopEnd;
+    uint8_t rootKey;
+    uint8_t flags; // kZoneLoops, kZoneStereo
+    int8_t lowKey;
+    int8_t highKey;
+    const int16_t* data; // channel 1's first sample; channel 2 starts frames + 4 samples later
+};
+
+// The decoded samples of one set, shared by every slot that names the set.
+struct SampleBlock {
+    int16_t* samples;
+    int64_t count;
+    int32_t users;
+};
+
+constexpr int kSampleSetZones = 128;
+constexpr int kSampleSetNameCapacity = 32;
+
+// What a slot holds of its set: the zone table, the key map and the shared block.
+struct SampleSet {
+    SampleZone zones[kSampleSetZones];
+    const SampleZone* keyMap[128];
+    SampleBlock* block;
+    int32_t blockBytes; // bytes this slot allocated (0 when empty or shared)
+};
+
+} // namespace orvan
