@@ -200,6 +200,7 @@ TEST(SettingsStore, AWriterKilledMidWriteLeavesACompleteFile)
     const std::string path = SettingsStore::fileFor(user.path(), kKey);
 
     std::mt19937 random(99);
+    int roundsThatWrote = 0;
     for (int round = 0; round < 12; ++round) {
         const pid_t writer = spawnWriter("loop", user.path(), "v");
         ASSERT_GT(writer, 0);
@@ -216,7 +217,10 @@ TEST(SettingsStore, AWriterKilledMidWriteLeavesACompleteFile)
             ASSERT_EQ(value.size(), kValueLength) << "round " << round << " value " << k;
             EXPECT_EQ(value.find_first_not_of(value[0]), std::string::npos);
         }
+        roundsThatWrote += readValue(store, "v0") != generationText(0);
     }
+    // The writers got far enough to be killed while writing.
+    EXPECT_GT(roundsThatWrote, 0);
     // The next write clears what killed writers left behind.
     store.write(kKey, "v0", "done");
     int files = 0;
