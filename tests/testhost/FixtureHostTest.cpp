@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 
 namespace orvan::testhost {
 namespace {
@@ -45,19 +46,27 @@ TEST(FixtureHost, LoadFailuresComeBackWithAReason)
     const struct {
         const char* path;
         int32_t vstVersion;
+        const char* damage;
         const char* reason;
     } cases[] = {
-        {"/nonexistent/plugin.so", 2400, "No such file"},
-        {"libz.so.1", 2400, "exports neither VSTPluginMain nor main"},
-        {FIXTURE_PLUGIN, 0, "returned no effect"}, // a host that answers 0 to the version query
+        {"/nonexistent/plugin.so", 2400, nullptr, "No such file"},
+        {"libz.so.1", 2400, nullptr, "exports neither VSTPluginMain nor main"},
+        {FIXTURE_PLUGIN, 0, nullptr, "returned no effect"}, // a host that answers 0 to the version query
+        {FIXTURE_PLUGIN, 2400, "magic", "lacks the 'VstP' magic"},
+        {FIXTURE_PLUGIN, 2400, "outputs", "implausible channel counts"},
     };
     for (const auto& c : cases) {
+        if (c.damage)
+            setenv("FIXTURE_DAMAGED_RECORD", c.damage, 1);
+        else
+            unsetenv("FIXTURE_DAMAGED_RECORD");
         HostConfig config;
         config.vstVersion = c.vstVersion;
         std::string error;
         EXPECT_FALSE(Plugin::load(c.path, config, &error));
         EXPECT_NE(error.find(c.reason), std::string::npos) << error;
     }
+    unsetenv("FIXTURE_DAMAGED_RECORD");
 }
 
 TEST(FixtureHost, AnswersTheQueriesOfADaw)

@@ -20,6 +20,7 @@ constexpr uint32_t kCanaryBits = 0x7FE5C0DE; // a quiet NaN no plug-in computes
 constexpr size_t kTextBuffer = 512;
 constexpr char kTextFill = static_cast<char>(0xA5);
 constexpr size_t kKeptMessages = 16;
+constexpr int32_t kMaxChannels = 256;
 constexpr uint32_t kMxcsrFlags = 0x3F;   // sticky exception flags, not state
 constexpr uint16_t kX87ControlBits = 0x1F3F;
 
@@ -110,10 +111,17 @@ std::unique_ptr<Plugin> Plugin::load(const std::string& path, const HostConfig& 
     tlCurrent = nullptr;
     if (!effect)
         return fail(std::string(name) + " returned no effect");
-    if (effect->magic != kEffectMagic) {
-        // Not ours to close: without the magic the record's dispatcher cannot be trusted.
+    const char* broken = effect->magic != kEffectMagic ? "the effect record lacks the 'VstP' magic"
+                         : !effect->dispatcher || !effect->setParameter || !effect->getParameter
+                             ? "the effect record lacks a dispatcher or parameter function"
+                         : effect->numInputs < 0 || effect->numInputs > kMaxChannels || effect->numOutputs < 0 ||
+                                 effect->numOutputs > kMaxChannels
+                             ? "the effect record has implausible channel counts"
+                             : nullptr;
+    if (broken) {
+        // Such a record cannot be closed safely: leave the instance and its library alone.
         plugin->library_ = nullptr;
-        return fail("the effect record lacks the 'VstP' magic");
+        return fail(broken);
     }
     effect->user = plugin.get();
     plugin->effect_ = effect;
