@@ -70,3 +70,13 @@ function(orvan_benchmark name)
   target_compile_definitions(${name} PRIVATE
     ORVAN_SOURCE_DIR="${PROJECT_SOURCE_DIR}" ORVAN_BINARY_DIR="${PROJECT_BINARY_DIR}")
 endfunction()
+
+# Adds every subfolder of the calling folder that has a CMakeLists.txt.
+function(orvan_add_subfolders)
+  file(GLOB _dirs LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  foreach(dir IN LISTS _dirs)
+    if(IS_DIRECTORY ${dir} AND EXISTS ${dir}/CMakeLists.txt)
+      add_subdirectory(${dir})
+    endif()
+  endforeach()
+endfunction()

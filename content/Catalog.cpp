@@ -23,6 +23,17 @@ bool endsWithNoCase(const char* name, const char* extension)
 
 uint32_t swap32(uint32_t x) { return __builtin_bswap32(x); }
 
+struct FormattedName {
+    char text[Catalog::kFormatCapacity];
+};
+
+FormattedName formatName(const char* format, va_list args)
+{
+    FormattedName name;
+    std::vsnprintf(name.text, sizeof name.text, format, args);
+    return name;
+}
+
 } // namespace
 
 Catalog::Catalog() = default;
@@ -144,12 +155,11 @@ int32_t Catalog::findName(const char* name, int32_t type) const
 
 int32_t Catalog::find(const char* nameFormat, int32_t type, ...)
 {
-    char name[kFormatCapacity];
     va_list args;
     va_start(args, type);
-    std::vsnprintf(name, sizeof name, nameFormat, args);
+    const FormattedName name = formatName(nameFormat, args);
     va_end(args);
-    return findName(name, type);
+    return findName(name.text, type);
 }
 
 void Catalog::add(const char* name, const char* prefix, const char* /*extension*/, int32_t type)
@@ -179,12 +189,11 @@ void Catalog::add(const char* name, const char* prefix, const char* /*extension*
 
 int32_t Catalog::remove(const char* nameFormat, int32_t type, ...)
 {
-    char name[kFormatCapacity];
     va_list args;
     va_start(args, type);
-    std::vsnprintf(name, sizeof name, nameFormat, args);
+    const FormattedName name = formatName(nameFormat, args);
     va_end(args);
-    const int32_t index = findName(name, type);
+    const int32_t index = findName(name.text, type);
     if (index < 0)
         return -1;
     std::memmove(entry(index), entry(index + 1), static_cast<size_t>(count_ - index - 1) * recordSize_);
@@ -194,23 +203,21 @@ int32_t Catalog::remove(const char* nameFormat, int32_t type, ...)
 
 int32_t Catalog::userByte(const char* nameFormat, int32_t type, ...)
 {
-    char name[kFormatCapacity];
     va_list args;
     va_start(args, type);
-    std::vsnprintf(name, sizeof name, nameFormat, args);
+    const FormattedName name = formatName(nameFormat, args);
     va_end(args);
-    const int32_t index = findName(name, type);
+    const int32_t index = findName(name.text, type);
     return index < 0 ? 0 : entry(index)->user;
 }
 
 void Catalog::setUserByte(const char* nameFormat, int32_t type, int32_t value, ...)
 {
-    char name[kFormatCapacity];
     va_list args;
     va_start(args, value);
-    std::vsnprintf(name, sizeof name, nameFormat, args);
+    const FormattedName name = formatName(nameFormat, args);
     va_end(args);
-    const int32_t index = findName(name, type);
+    const int32_t index = findName(name.text, type);
     if (index >= 0)
         entry(index)->user = static_cast<uint8_t>(value);
 }

@@ -1,37 +1,28 @@
 #pragma once
 
-#include <dirent.h>
-#include <string>
-#include <sys/stat.h>
+#include "platform/DirectoryScanner.h"
 
 namespace orvan {
 
-// Calls visit(name, isFolder) for the visible regular files and folders of a folder (hidden
-// items, whose names begin with ".", are skipped); nothing when the folder is missing.
+// Calls visit(name, isFolder) for the visible items of a folder (hidden items and the "."
+// and ".." entries are skipped); nothing when the folder is missing.
 template <typename Visit>
 void listFolder(const char* path, Visit&& visit)
 {
-    DIR* dir = ::opendir(path);
-    if (!dir)
-        return;
-    while (const dirent* item = ::readdir(dir)) {
-        if (item->d_name[0] == '.')
+    DirectoryScanner scanner(path, false);
+    char name[DirectoryScanner::maxNameLength + 2];
+    while (scanner.next(name)) {
+        if (!name[0])
             continue;
-        bool folder = item->d_type == DT_DIR;
-        if (item->d_type == DT_UNKNOWN || item->d_type == DT_LNK) {
-            const std::string full = std::string(path) + "/" + item->d_name;
-            struct stat info;
-            if (::stat(full.c_str(), &info) != 0)
-                continue;
-            folder = S_ISDIR(info.st_mode);
-            if (!folder && !S_ISREG(info.st_mode))
-                continue;
-        } else if (!folder && item->d_type != DT_REG) {
+        if (name[0] != '/') {
+            visit(static_cast<const char*>(name), false);
             continue;
         }
-        visit(item->d_name, folder);
+        const char* folder = name + 1;
+        if (folder[0] == '.' && (folder[1] == 0 || (folder[1] == '.' && folder[2] == 0)))
+            continue;
+        visit(folder, true);
     }
-    ::closedir(dir);
 }
 
 } // namespace orvan
