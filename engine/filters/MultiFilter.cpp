@@ -122,12 +122,115 @@ void run(MultiFilter::Element& e, const MultiFilter::Coefficients& target, float
     }
 }
 
+// Chains of two or four stages, software-pipelined: each step runs stage s on sample i - s,
+// so the stages' recurrences overlap instead of waiting for each other within a sample. Every
+// stage keeps its own copy of the coefficient ramp, which runs through the same values.
+template <int Tap, int Stages>
+void runPipelined(MultiFilter::Element& e, const MultiFilter::Coefficients& target, float* left, float* right,
+                  int32_t frames, int32_t rampFrames)
+{
+    constexpr int kOversampling = (Tap == 1 || Tap == 2 || Stages == 4) ? 4 : 2;
+    constexpr float kStep = 4.0f / kOversampling;
+    constexpr int kOut = Tap == 0 ? kLow : Tap == 1 ? kHigh : Tap == 2 ? kBand : kNotch;
+    constexpr float kLater = Tap == 3 ? 1.0f : 0.65f;
+
+    float low[Stages][2], band[Stages][2], high[Stages][2], notch[Stages][2];
+    float g[Stages][2], k[Stages][2], f[Stages][2], sat[Stages][2];
+    float dg[2], dk[2], df[2], dsat[2];
+    // Output and notch magnitude each stage handed on in the previous step.
+    float handedY[Stages][2] = {}, handedNotch[Stages][2] = {};
+    const float n = static_cast<float>(rampFrames);
+    for (int c = 0; c < 2; ++c) {
+        dg[c] = (target.g - e.coefficient[kG][c]) / n;
+        dk[c] = (target.k - e.coefficient[kK][c]) / n;
+        df[c] = (target.F - e.coefficient[kF][c]) / n;
+        dsat[c] = (target.sat - e.coefficient[kSat][c]) / n;
+    }
+    for (int s = 0; s < Stages; ++s)
+        for (int c = 0; c < 2; ++c) {
+            low[s][c] = e.state[s][kLow][c];
+            band[s][c] = e.state[s][kBand][c];
+            high[s][c] = e.state[s][kHigh][c];
+            notch[s][c] = e.state[s][kNotch][c];
+            g[s][c] = e.coefficient[kG][c];
+            k[s][c] = e.coefficient[kK][c];
+            f[s][c] = e.coefficient[kF][c];
+            sat[s][c] = e.coefficient[kSat][c];
+        }
+    float* io[2] = {left, right};
+
+    for (int32_t step = 0; step < frames + Stages - 1; ++step) {
+        // Later stages first: each reads what the stage before it handed on in the last step.
+#pragma GCC unroll 4
+        for (int s = Stages - 1; s >= 0; --s) {
+            const int32_t i = step - s;
+            if (i < 0 || i >= frames)
+                continue;
+#pragma GCC unroll 2
+            for (int c = 0; c < 2; ++c) {
+                const float x = s == 0 ? io[c][i] : handedY[s - 1][c];
+                const float mg = kStep * g[s][c];
+                const float dry = 1.0f - sat[s][c];
+                float damp = 0.0f;
+                if (s == 0) {
+                    const float d1 = 3.0f * std::min(k[s][c], f[s][c]);
+#pragma GCC unroll 4
+                    for (int r = 0; r < kOversampling; ++r) {
+                        damp = d1 * band[0][c];
+                        high[0][c] = x - (damp + low[0][c]);
+                        const float b = band[0][c] + mg * high[0][c];
+                        band[0][c] = b < -1.0f ? -1.0f : (b > 1.0f ? 1.0f : b);
+                        low[0][c] = low[0][c] + mg * band[0][c] * (dry + sat[s][c] * std::fabs(band[0][c]));
+                    }
+                } else {
+                    const float d2 = 3.0f * std::min(kLater * k[s][c] + (1.0f - kLater), f[s][c]);
+                    const float previousNotch = handedNotch[s - 1][c];
+#pragma GCC unroll 4
+                    for (int r = 0; r < kOversampling; ++r) {
+                        damp = d2 * band[s][c];
+                        high[s][c] = x - (damp + low[s][c]);
+                        band[s][c] = band[s][c] + mg * high[s][c];
+                        low[s][c] = low[s][c] + mg * band[s][c] * (dry + sat[s][c] * previousNotch);
+                    }
+                }
+                notch[s][c] = x - damp;
+                const float outs[4] = {low[s][c], notch[s][c], high[s][c], band[s][c]};
+                if (s == Stages - 1)
+                    io[c][i] = outs[kOut];
+                else {
+                    handedY[s][c] = outs[kOut];
+                    handedNotch[s][c] = std::fabs(notch[s][c]);
+                }
+                g[s][c] += dg[c];
+                k[s][c] += dk[c];
+                f[s][c] += df[c];
+                sat[s][c] += dsat[c];
+            }
+        }
+    }
+
+    for (int s = 0; s < Stages; ++s)
+        for (int c = 0; c < 2; ++c) {
+            e.state[s][kLow][c] = low[s][c];
+            e.state[s][kBand][c] = band[s][c];
+            e.state[s][kHigh][c] = high[s][c];
+            e.state[s][kNotch][c] = notch[s][c];
+        }
+    for (int c = 0; c < 2; ++c) {
+        e.coefficient[kG][c] = g[0][c];
+        e.coefficient[kK][c] = k[0][c];
+        e.coefficient[kF][c] = f[0][c];
+        e.coefficient[kSat][c] = sat[0][c];
+    }
+}
+
 using Runner = void (*)(MultiFilter::Element&, const MultiFilter::Coefficients&, float*, float*, int32_t, int32_t);
 
 template <int... Modes>
 constexpr auto makeRunners(std::integer_sequence<int, Modes...>)
 {
-    return std::array<Runner, sizeof...(Modes)>{&run<Modes / 3, (Modes % 3 == 0 ? 1 : Modes % 3 == 1 ? 2 : 4)>...};
+    return std::array<Runner, sizeof...(Modes)>{
+        (Modes % 3 == 0 ? &run<Modes / 3, 1> : Modes % 3 == 1 ? &runPipelined<Modes / 3, 2> : &runPipelined<Modes / 3, 4>)...};
 }
 
 constexpr auto kRunners = makeRunners(std::make_integer_sequence<int, MultiFilter::kModes>{});
