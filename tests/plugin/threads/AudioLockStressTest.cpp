@@ -1,0 +1,77 @@
+#include "../Probe.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+using namespace orvan;
+using namespace orvan::test;
+
+namespace {
+
+// An engine that reads bytes the other threads rewrite under the audio lock; the
+// sanitizer sees any access that the lock does not order.
+class Reader : public Probe {
+public:
+    uint8_t preset[256] = {};
+    std::atomic<int> holders{0};
+    std::atomic<int> blocksBesideAHolder{0};
+    std::atomic<int> blocks{0};
+
+    void render(float** pair, int32_t frames) override
+    {
+        if (holders.load() > 0)
+            ++blocksBesideAHolder;
+        int sum = 0;
+        for (uint8_t b : preset)
+            sum += b;
+        for (int32_t i = 0; i < frames; ++i)
+            pair[0][i] = pair[1][i] = static_cast<float>(sum & 1) * 0.1f;
+    }
+    void postRender(float**, int32_t) override { ++blocks; }
+};
+
+} // namespace
+
+TEST(AudioLockStress, NoBlockRunsWhileAThreadHoldsTheLock)
+{
+    TestHost host;
+    Reader r;
+    r.start(48000.0f, 128);
+    std::atomic<bool> stop{false};
+    std::thread audio([&] {
+        StereoBlock b(128);
+        while (!stop.load()) {
+            r.processReplacing(nullptr, b.outputs(), 128);
+            std::this_thread::yield();
+        }
+    });
+    auto locker = [&](uint8_t seed) {
+        for (int round = 0; round < 200; ++round) {
+            r.lockAudio();
+            r.holders.fetch_add(1);
+            for (uint8_t& b : r.preset)
+                b = static_cast<uint8_t>(b + seed + round);
+            r.holders.fetch_sub(1);
+            r.unlockAudio();
+            std::this_thread::yield();
+        }
+    };
+    std::thread a(locker, uint8_t{1});
+    std::thread b(locker, uint8_t{3});
+    a.join();
+    b.join();
+    // Let a few blocks run after the last unlock.
+    const int after = r.blocks.load();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (r.blocks.load() < after + 5 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    stop = true;
+    audio.join();
+    EXPECT_EQ(r.blocksBesideAHolder.load(), 0);
+    EXPECT_GE(r.blocks.load(), after + 5);
+    EXPECT_EQ(r.blockGate().inside(), 0);
+    EXPECT_FALSE(r.isMuted());
+}
