@@ -38,6 +38,9 @@ int tableRows()
 
 TEST(HostScan, QtractorReadsNameIoMidiParametersAndId)
 {
+#ifdef ORVAN_SANITIZED
+    GTEST_SKIP() << "a sanitizer build of the plug-in loads only into a sanitizer build of the host";
+#endif
     if (!std::filesystem::exists(kQtractorScan))
         GTEST_SKIP() << "qtractor is not installed";
     const std::string plugin = ORVAN_BINARY_DIR "/Orvan.so";
