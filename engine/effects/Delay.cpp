@@ -128,6 +128,7 @@ void Delay::setTempo(float bpm)
 void Delay::setTempoFree(bool flag)
 {
     Module::setTempoFree(flag);
+    synced_.store(flag, std::memory_order_relaxed);
     requestTimes(3);
 }
 
@@ -195,7 +196,7 @@ int32_t Delay::lineDelay(int32_t c) const
     const bool five = fiveSecondLines();
 
     int32_t delay;
-    if (tempoFree()) {
+    if (synced_.load(std::memory_order_relaxed)) {
         const float* table = five ? kSyncNotes5s : kSyncNotes10s;
         const int32_t count = five ? kSyncCount5s : kSyncCount10s;
         const float scale = five ? 17.99f : 26.99f;

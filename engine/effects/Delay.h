@@ -76,6 +76,8 @@ private:
     DelayLine long_[2];
     ModulatedLine mod_[2];
     std::atomic<int32_t> lineLength_{0};
+    // The base's flag is a plain byte; the audio thread reads this copy.
+    std::atomic<bool> synced_{true};
 
     // Coefficients set on any thread, copied into the long lines by process().
     std::atomic<float> feedback_[2] = {};
