@@ -261,14 +261,14 @@ void Delay::setLowCutCoefficient(int32_t c, float v)
     lowCut_[c].store(clampToRange(v * v * ratio, 0.0f, 0.99f), std::memory_order_relaxed);
 }
 
-float Delay::modulate(ModulatedLine& m, float x)
+float Delay::modulate(ModulatedLine& m, float x, float phaseStep)
 {
     if (m.depth < 0.01f)
         return x;
     const float f = m.phase;
     const float g = f - 0.5f;
     const float q = f < 0.5f ? f * (4.0f - 8.0f * f) : 8.0f * g * g - 4.0f * g;
-    m.phase += kModulationRate / sampleRate();
+    m.phase += phaseStep;
     if (m.phase >= 1.0f)
         m.phase -= 1.0f;
     const float length = static_cast<float>(m.line.length());
@@ -303,6 +303,7 @@ void Delay::process(float** output, float** input, int32_t frames, int32_t)
     const float fbL = left.feedback();
     const float fbR = right.feedback();
     const float cross = value(kCrossGain);
+    const float step = kModulationRate / sampleRate();
 
     switch (mode) {
     case 0:
@@ -310,7 +311,7 @@ void Delay::process(float** output, float** input, int32_t frames, int32_t)
             const float l = inL[i], r = inR[i];
             const float eL = left.echo();
             left.write((l + r) * 0.5f + fbL * eL + kDenormalGuard);
-            const float m = t * modulate(mod_[0], eL);
+            const float m = t * modulate(mod_[0], eL, step);
             outL[i] += m + u * l;
             outR[i] += m + u * r;
         }
@@ -322,8 +323,8 @@ void Delay::process(float** output, float** input, int32_t frames, int32_t)
             const float eR = right.echo();
             left.write(l + fbL * eL + kDenormalGuard);
             right.write(r + fbR * eR + kDenormalGuard);
-            outL[i] += t * modulate(mod_[0], eL) + u * l;
-            outR[i] += t * modulate(mod_[1], eR) + u * r;
+            outL[i] += t * modulate(mod_[0], eL, step) + u * l;
+            outR[i] += t * modulate(mod_[1], eR, step) + u * r;
         }
         break;
     case 2:
@@ -333,8 +334,8 @@ void Delay::process(float** output, float** input, int32_t frames, int32_t)
             const float eR = right.echo();
             left.write(l + fbL * eR + kDenormalGuard);
             right.write(r + fbR * eL + kDenormalGuard);
-            outL[i] += t * modulate(mod_[1], eR) + u * l;
-            outR[i] += t * modulate(mod_[0], eL) + u * r;
+            outL[i] += t * modulate(mod_[1], eR, step) + u * l;
+            outR[i] += t * modulate(mod_[0], eL, step) + u * r;
         }
         break;
     case 3:
@@ -343,7 +344,7 @@ void Delay::process(float** output, float** input, int32_t frames, int32_t)
             const float eL = left.echo();
             const float eR = right.echo();
             left.write((l + r) * 0.5f + fbL * eR + kDenormalGuard);
-            right.write(modulate(mod_[0], eL) + kDenormalGuard);
+            right.write(modulate(mod_[0], eL, step) + kDenormalGuard);
             outL[i] += t * eL + u * l;
             outR[i] += t * eR + u * r;
         }

@@ -71,7 +71,7 @@ private:
     void applyCoefficients();
     void setDampingCoefficient(int32_t c, float v);
     void setLowCutCoefficient(int32_t c, float v);
-    float modulate(ModulatedLine& m, float x);
+    float modulate(ModulatedLine& m, float x, float phaseStep);
 
     DelayLine long_[2];
     ModulatedLine mod_[2];

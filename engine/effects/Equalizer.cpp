@@ -161,20 +161,23 @@ void Equalizer::design(int32_t band)
 
 void Equalizer::Biquad::run(float* x, int32_t frames)
 {
-    float s1 = x1, s2 = x2, t1 = y1, t2 = y2;
+    Biquad b = *this; // the states stay in registers
+    for (int32_t i = 0; i < frames; ++i)
+        x[i] = b.tick(x[i]);
+    *this = b;
+}
+
+void Equalizer::runPair(Biquad& left, Biquad& right, float* l, float* r, int32_t frames)
+{
+    Biquad a = left, b = right;
     for (int32_t i = 0; i < frames; ++i) {
-        const float in = x[i];
-        const float out = b0 * in + b1 * s1 + b2 * s2 - a1 * t1 - a2 * t2;
-        s2 = s1;
-        s1 = in;
-        t2 = t1;
-        t1 = out;
-        x[i] = out;
+        const float yl = a.tick(l[i]);
+        const float yr = b.tick(r[i]);
+        l[i] = yl;
+        r[i] = yr;
     }
-    x1 = s1;
-    x2 = s2;
-    y1 = t1;
-    y2 = t2;
+    left = a;
+    right = b;
 }
 
 void Equalizer::process(float** output, float** input, int32_t frames, int32_t)
@@ -185,18 +188,20 @@ void Equalizer::process(float** output, float** input, int32_t frames, int32_t)
     const int32_t n = truncToRange(value(kBandCount), 0, kBands);
     if ((enableBits_ & ((1u << n) - 1)) == 0)
         return;
-    for (int32_t c = 0; c < 2; ++c) {
-        if (c == 1 && (!input[1] || !output[1]))
-            break;
-        const float* src = input[c];
-        float* dst = output[c];
-        // Band by band over the block: the same result as running each sample through the
-        // cascade, with the states kept in registers.
+    const bool stereo = input[1] && output[1];
+    // Band by band over the block: the same result as running each sample through the
+    // cascade, with the states kept in registers.
+    for (int32_t c = 0; c < (stereo ? 2 : 1); ++c)
         for (int32_t i = 0; i < frames; ++i)
-            dst[i] = src[i] + kDenormalGuard;
-        for (int32_t k = 0; k < n; ++k)
-            if (bands_[k][c].enabled)
-                bands_[k][c].run(dst, frames);
+            output[c][i] = input[c][i] + kDenormalGuard;
+    for (int32_t k = 0; k < n; ++k) {
+        Biquad* band = bands_[k];
+        if (stereo && band[0].enabled && band[1].enabled)
+            runPair(band[0], band[1], output[0], output[1], frames);
+        else
+            for (int32_t c = 0; c < (stereo ? 2 : 1); ++c)
+                if (band[c].enabled)
+                    band[c].run(output[c], frames);
     }
 }
 

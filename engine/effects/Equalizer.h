@@ -51,8 +51,18 @@ private:
         bool enabled = false;
         float b0 = 0, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
         float x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+        float tick(float in)
+        {
+            const float out = b0 * in + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+            x2 = x1;
+            x1 = in;
+            y2 = y1;
+            y1 = out;
+            return out;
+        }
         void run(float* x, int32_t frames);
     };
+    static void runPair(Biquad& left, Biquad& right, float* l, float* r, int32_t frames);
 
     void applyPending();
     void design(int32_t band);

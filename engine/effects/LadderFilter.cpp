@@ -68,12 +68,28 @@ void LadderFilter::setMode(int32_t mode)
     mode_.store(std::clamp(mode, 0, kModes - 1), std::memory_order_relaxed);
 }
 
+inline float LadderFilter::tick(Stages& s, float x, const Coefficients& c)
+{
+    s.u0 = x + kDenormalGuard - c.b * s.y4;
+    s.y1 = c.g * (s.u0 + s.u0Previous) - c.p * s.y1Previous;
+    s.y2 = c.g * (s.y1 + s.y1Previous) - c.p * s.y2Previous;
+    s.y3 = c.g * (s.y2 + s.y2Previous) - c.p * s.y3Previous;
+    s.y4 = c.g * (s.y3 + s.y3Previous) - c.p * s.y4;
+    s.u0Previous = s.u0;
+    s.y1Previous = s.y1;
+    s.y2Previous = s.y2;
+    s.y3Previous = s.y3;
+    return c.w[0] * s.u0 + c.w[1] * s.y1 + c.w[2] * s.y2 + c.w[3] * s.y3 + c.w[4] * s.y4;
+}
+
 void LadderFilter::process(float** output, float**, int32_t frames, int32_t voice)
 {
-    if (!output || frames <= 0 || voice < 0 || voice >= kVoices)
+    if (!output || !output[0] || frames <= 0 || voice < 0 || voice >= kVoices)
         return;
+    Coefficients c;
     const float* row = kModeWeights[mode()];
-    const float w0 = row[0] / 8, w1 = row[1] / 8, w2 = row[2] / 8, w3 = row[3] / 8, w4 = row[4] / 8;
+    for (int32_t i = 0; i < 5; ++i)
+        c.w[i] = row[i] / 8;
     const float cutoff = clampToRange(cutoff_.load(std::memory_order_relaxed), 0.0f, 1.0f);
     const float resonance = clampToRange(resonance_.load(std::memory_order_relaxed), 0.0f, 1.0f);
 
@@ -83,27 +99,28 @@ void LadderFilter::process(float** output, float**, int32_t frames, int32_t voic
         : kHighestNormalisedCutoff;
     const int32_t j = static_cast<int32_t>(20.0f * k);
     const float f = 20.0f * k - static_cast<float>(j);
-    const float p = kPole[j] * (1.0f - f) + kPole[j + 1] * f;
-    const float g = (p + 1.0f) * 0.5f;
-    const float b = kResonanceScale * resonance * (kResonanceGain[j] * (1.0f - f) + kResonanceGain[j + 1] * f);
+    c.p = kPole[j] * (1.0f - f) + kPole[j + 1] * f;
+    c.g = (c.p + 1.0f) * 0.5f;
+    c.b = kResonanceScale * resonance * (kResonanceGain[j] * (1.0f - f) + kResonanceGain[j + 1] * f);
 
-    for (int32_t c = 0; c < 2 && output[c]; ++c) {
-        Stages s = voices_[voice].channel[c];
-        float* x = output[c];
+    Stages left = voices_[voice].channel[0];
+    float* xl = output[0];
+    if (output[1]) {
+        // Both channels in one loop: their feedback chains are independent and overlap.
+        Stages right = voices_[voice].channel[1];
+        float* xr = output[1];
         for (int32_t i = 0; i < frames; ++i) {
-            s.u0 = x[i] + kDenormalGuard - b * s.y4;
-            s.y1 = g * (s.u0 + s.u0Previous) - p * s.y1Previous;
-            s.y2 = g * (s.y1 + s.y1Previous) - p * s.y2Previous;
-            s.y3 = g * (s.y2 + s.y2Previous) - p * s.y3Previous;
-            s.y4 = g * (s.y3 + s.y3Previous) - p * s.y4;
-            s.u0Previous = s.u0;
-            s.y1Previous = s.y1;
-            s.y2Previous = s.y2;
-            s.y3Previous = s.y3;
-            x[i] = w0 * s.u0 + w1 * s.y1 + w2 * s.y2 + w3 * s.y3 + w4 * s.y4;
+            const float yl = tick(left, xl[i], c);
+            const float yr = tick(right, xr[i], c);
+            xl[i] = yl;
+            xr[i] = yr;
         }
-        voices_[voice].channel[c] = s;
+        voices_[voice].channel[1] = right;
+    } else {
+        for (int32_t i = 0; i < frames; ++i)
+            xl[i] = tick(left, xl[i], c);
     }
+    voices_[voice].channel[0] = left;
 }
 
 } // namespace orvan

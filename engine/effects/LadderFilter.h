@@ -36,6 +36,11 @@ private:
     struct VoiceState {
         Stages channel[2];
     };
+    struct Coefficients {
+        float p, g, b;
+        float w[5];
+    };
+    static float tick(Stages& s, float x, const Coefficients& c);
 
     std::atomic<float> cutoff_{1.0f};
     std::atomic<float> resonance_{0.0f};

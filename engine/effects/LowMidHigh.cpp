@@ -58,21 +58,16 @@ void LowMidHigh::setParameter(int32_t index, float value)
     }
 }
 
-void LowMidHigh::run(Split* splits, const Gains& g, float h, const float* in, float* out, int32_t frames)
+inline float LowMidHigh::tick(Split& a, Split& b, const Gains& g, float h, float x)
 {
-    Split a = splits[0], b = splits[1];
-    for (int32_t i = 0; i < frames; ++i) {
-        a.low += h * a.band;
-        const float high1 = in[i] + kDenormalGuard - a.low - a.band;
-        a.band += h * high1 + kDenormalGuard;
-        const float z = g.mid * a.band + g.low * a.low + g.high * high1;
-        b.low += h * b.band;
-        const float high2 = z - b.low - b.band;
-        b.band += h * high2 + kDenormalGuard;
-        out[i] = g.mid * b.band + g.high * high2 + g.low * b.low;
-    }
-    splits[0] = a;
-    splits[1] = b;
+    a.low += h * a.band;
+    const float high1 = x + kDenormalGuard - a.low - a.band;
+    a.band += h * high1 + kDenormalGuard;
+    const float z = g.mid * a.band + g.low * a.low + g.high * high1;
+    b.low += h * b.band;
+    const float high2 = z - b.low - b.band;
+    b.band += h * high2 + kDenormalGuard;
+    return g.mid * b.band + g.high * high2 + g.low * b.low;
 }
 
 void LowMidHigh::process(float** output, float** input, int32_t frames, int32_t)
@@ -85,11 +80,29 @@ void LowMidHigh::process(float** output, float** input, int32_t frames, int32_t)
     const float h = 2.0f * polynomialSine(std::numbers::pi_v<float> * hz / rate);
 
     const Gains left{bandGain(value(kLeftLow)), bandGain(value(kLeftMid)), bandGain(value(kLeftHigh))};
-    run(splits_[0], left, h, input[0], output[0], frames);
+    Split a = splits_[0][0], b = splits_[0][1];
+    const float* inL = input[0];
+    float* outL = output[0];
     if (input[1] && output[1]) {
+        // Both channels in one loop: their filter chains are independent and overlap.
         const Gains right{bandGain(value(kRightLow)), bandGain(value(kRightMid)), bandGain(value(kRightHigh))};
-        run(splits_[1], right, h, input[1], output[1], frames);
+        Split c = splits_[1][0], d = splits_[1][1];
+        const float* inR = input[1];
+        float* outR = output[1];
+        for (int32_t i = 0; i < frames; ++i) {
+            const float yl = tick(a, b, left, h, inL[i]);
+            const float yr = tick(c, d, right, h, inR[i]);
+            outL[i] = yl;
+            outR[i] = yr;
+        }
+        splits_[1][0] = c;
+        splits_[1][1] = d;
+    } else {
+        for (int32_t i = 0; i < frames; ++i)
+            outL[i] = tick(a, b, left, h, inL[i]);
     }
+    splits_[0][0] = a;
+    splits_[0][1] = b;
 }
 
 } // namespace orvan

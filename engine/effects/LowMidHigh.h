@@ -38,7 +38,7 @@ private:
     struct Gains {
         float low, mid, high;
     };
-    void run(Split* splits, const Gains& g, float h, const float* in, float* out, int32_t frames);
+    static float tick(Split& a, Split& b, const Gains& g, float h, float x);
 
     Split splits_[2][2]; // per channel, first and second split
 };
