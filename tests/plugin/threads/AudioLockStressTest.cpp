@@ -48,15 +48,23 @@ TEST(AudioLockStress, NoBlockRunsWhileAThreadHoldsTheLock)
             std::this_thread::yield();
         }
     });
+    // Both may hold the lock at once (it keeps out only the audio thread), so each rewrites
+    // its own half of the bytes.
     auto locker = [&](uint8_t seed) {
+        uint8_t* half = r.preset + (seed == 1 ? 0 : 128);
         for (int round = 0; round < 200; ++round) {
             r.lockAudio();
             r.holders.fetch_add(1);
-            for (uint8_t& b : r.preset)
-                b = static_cast<uint8_t>(b + seed + round);
+            for (int i = 0; i < 128; ++i)
+                half[i] = static_cast<uint8_t>(half[i] + seed + round);
             r.holders.fetch_sub(1);
+            const int seen = r.blocks.load();
             r.unlockAudio();
-            std::this_thread::yield();
+            // Give the audio thread a block between two rounds (bounded: the other locker
+            // may hold the gate meanwhile).
+            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(20);
+            while (r.blocks.load() == seen && std::chrono::steady_clock::now() < until)
+                std::this_thread::yield();
         }
     };
     std::thread a(locker, uint8_t{1});
