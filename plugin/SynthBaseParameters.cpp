@@ -1,33 +1,216 @@
+#include "plugin/ParameterTable.h"
 #include "plugin/SynthBase.h"
 
+#include <atomic>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
+#include <strings.h>
 
 // Host parameters. The records are built from the description's table at construction
-// (SynthBase.cpp); the operations below answer every index as a bad one until the
-// product's parameter handling fills them in.
+// (SynthBase.cpp). A parameter's value and its bound variable are written by whichever thread
+// the host or a controller uses and read by others without a lock, so both go through relaxed
+// atomic accesses; that changes no value.
 
 namespace orvan {
+
+namespace {
+
+constexpr int32_t kDisplayIndexFlag = int32_t(0x80000000u);
+constexpr int kNameFormatCapacity = 64;
+
+float loadValue(const Parameter& p) { return std::atomic_ref<float>(const_cast<float&>(p.value)).load(std::memory_order_relaxed); }
+void storeValue(Parameter& p, float v) { std::atomic_ref<float>(p.value).store(v, std::memory_order_relaxed); }
+
+template <typename T>
+T loadVariable(void* variable)
+{
+    return std::atomic_ref<T>(*static_cast<T*>(variable)).load(std::memory_order_relaxed);
+}
+
+template <typename T>
+void storeVariable(void* variable, T v)
+{
+    std::atomic_ref<T>(*static_cast<T*>(variable)).store(v, std::memory_order_relaxed);
+}
+
+void copyBounded(char* out, size_t capacity, const char* text)
+{
+    std::memset(out, 0, capacity);
+    if (text)
+        std::memcpy(out, text, strnlen(text, capacity - 1));
+}
+
+} // namespace
 
 const Parameter* SynthBase::parameterRecord(int32_t index) const
 {
     return parameters_ && index >= 0 && index < parameterCount_ ? &parameters_[index] : nullptr;
 }
 
-void SynthBase::setParameter(int32_t, float) {}
-float SynthBase::getParameter(int32_t) { return 0.0f; }
-void SynthBase::setParameterAutomated(int32_t index, float value) { AudioEffectX::setParameterAutomated(index, value); }
-void SynthBase::getParameterDisplay(int32_t, char* text) { text[0] = 0; }
-void SynthBase::getParameterName(int32_t, char* text) { text[0] = 0; }
-bool SynthBase::getParameterProperties(int32_t, vst::VstParameterProperties*) { return false; }
-void SynthBase::formatValue(int32_t, char* text, float) { text[0] = 0; }
+float SynthBase::getParameter(int32_t index)
+{
+    const Parameter* p = parameterRecord(index);
+    if (!p)
+        return 0.0f;
+    readBoundVariable(index);
+    return loadValue(*p);
+}
 
-int32_t SynthBase::findParameter(const char*, ...) { return -1; }
-void SynthBase::setParameterRange(const char*, int32_t, int32_t, ...) {}
-void SynthBase::valueFromInteger(int32_t, int32_t) {}
-int32_t SynthBase::integerFromValue(int32_t) const { return 0; }
-void SynthBase::readBoundVariable(int32_t) {}
-void SynthBase::writeBoundVariable(int32_t) {}
-void SynthBase::bindParameter(const char*, void*, ParameterStorage, ...) {}
+void SynthBase::setParameter(int32_t index, float value)
+{
+    if (!parameterRecord(index))
+        return;
+    storeValue(parameters_[index], clampParameterValue(value));
+    writeBoundVariable(index);
+}
+
+void SynthBase::setParameterAutomated(int32_t index, float value)
+{
+    value = clampParameterValue(value);
+    AudioEffectX::setParameterAutomated(index, value);
+    const Parameter* p = parameterRecord(index);
+    if (!running_ || !p || p->controller < 0)
+        return;
+    vst::VstMidiEvent event{};
+    event.type = vst::kVstMidiType;
+    event.byteSize = sizeof(event) - 8; // 24: the record without its two trailing spare bytes
+    event.midiData[0] = char(0xB0);
+    event.midiData[1] = char(p->controller);
+    event.midiData[2] = char(int32_t(value * 127.99f));
+    vst::VstEvents events{};
+    events.numEvents = 1;
+    events.events[0] = reinterpret_cast<vst::VstEvent*>(&event);
+    sendVstEventsToHost(&events);
+}
+
+void SynthBase::getParameterDisplay(int32_t index, char* text)
+{
+    float value = 0.0f;
+    const bool valueGiven = (index & kDisplayIndexFlag) != 0;
+    index &= ~kDisplayIndexFlag;
+    const Parameter* p = parameterRecord(index);
+    if (valueGiven)
+        std::memcpy(&value, text, sizeof(value));
+    else if (p)
+        value = loadValue(*p);
+    text[0] = 0;
+    if (p)
+        formatValue(index, text, value);
+}
+
+void SynthBase::getParameterName(int32_t index, char* text)
+{
+    text[0] = 0;
+    if (parameterRecord(index))
+        copyBounded(text, vst::kVstMaxParamStrLen, parameterTable_[index].shortName);
+}
+
+bool SynthBase::getParameterProperties(int32_t index, vst::VstParameterProperties* properties)
+{
+    if (!parameterRecord(index) || !properties)
+        return false;
+    std::memset(properties, 0, sizeof(*properties));
+    copyBounded(properties->label, sizeof(properties->label), parameterTable_[index].name);
+    copyBounded(properties->shortLabel, sizeof(properties->shortLabel), parameterTable_[index].shortName);
+    if (isSwitchKind(parameters_[index].displayKind))
+        properties->flags = vst::kVstParameterIsSwitch;
+    return true;
+}
+
+// The integer shown is the one the bound variable receives, so a switch never reads "bypass"
+// while its byte says on.
+void SynthBase::formatValue(int32_t index, char* text, float value)
+{
+    text[0] = 0;
+    const Parameter* p = parameterRecord(index);
+    if (!p)
+        return;
+    formatParameterValue(p->displayKind, quantizeParameter(value, p->range, p->minimum), value, text,
+                         vst::kVstMaxParamStrLen);
+}
+
+int32_t SynthBase::findParameter(const char* nameFormat, ...)
+{
+    char name[kNameFormatCapacity];
+    va_list args;
+    va_start(args, nameFormat);
+    std::vsnprintf(name, sizeof(name), nameFormat, args);
+    va_end(args);
+    for (int32_t i = 0; i < parameterCount_; ++i)
+        if (strcasecmp(parameterTable_[i].name, name) == 0)
+            return i;
+    return -1;
+}
+
+void SynthBase::setParameterRange(const char* nameFormat, int32_t minimum, int32_t maximum, ...)
+{
+    char name[kNameFormatCapacity];
+    va_list args;
+    va_start(args, maximum);
+    std::vsnprintf(name, sizeof(name), nameFormat, args);
+    va_end(args);
+    const int32_t index = findParameter("%s", name);
+    if (index < 0)
+        return;
+    parameters_[index].minimum = minimum;
+    parameters_[index].range = float(maximum - minimum);
+}
+
+void SynthBase::valueFromInteger(int32_t index, int32_t integer)
+{
+    Parameter& p = parameters_[index];
+    storeValue(p, clampParameterValue(normalizeParameter(integer, p.range, p.minimum)));
+}
+
+int32_t SynthBase::integerFromValue(int32_t index) const
+{
+    const Parameter& p = parameters_[index];
+    return quantizeParameter(loadValue(p), p.range, p.minimum);
+}
+
+void SynthBase::readBoundVariable(int32_t index)
+{
+    Parameter& p = parameters_[index];
+    if (!p.variable)
+        return;
+    switch (p.storage) {
+    case ParameterStorage::Float: storeValue(p, loadVariable<float>(p.variable)); break;
+    case ParameterStorage::Int8: valueFromInteger(index, loadVariable<int8_t>(p.variable)); break;
+    case ParameterStorage::Int16: valueFromInteger(index, loadVariable<int16_t>(p.variable)); break;
+    case ParameterStorage::Int32: valueFromInteger(index, loadVariable<int32_t>(p.variable)); break;
+    }
+}
+
+void SynthBase::writeBoundVariable(int32_t index)
+{
+    Parameter& p = parameters_[index];
+    if (!p.variable)
+        return;
+    const int32_t integer = integerFromValue(index);
+    switch (p.storage) {
+    case ParameterStorage::Float: storeVariable<float>(p.variable, loadValue(p)); break;
+    case ParameterStorage::Int8: storeVariable<int8_t>(p.variable, int8_t(integer)); break;
+    case ParameterStorage::Int16: storeVariable<int16_t>(p.variable, int16_t(integer)); break;
+    case ParameterStorage::Int32: storeVariable<int32_t>(p.variable, integer); break;
+    }
+}
+
+void SynthBase::bindParameter(const char* nameFormat, void* variable, ParameterStorage storage, ...)
+{
+    char name[kNameFormatCapacity];
+    va_list args;
+    va_start(args, storage);
+    std::vsnprintf(name, sizeof(name), nameFormat, args);
+    va_end(args);
+    const int32_t index = findParameter("%s", name);
+    if (index < 0)
+        return;
+    parameters_[index].variable = variable;
+    parameters_[index].storage = storage;
+    readBoundVariable(index);
+    setParameterAutomated(index, loadValue(parameters_[index]));
+}
 
 // Every controller maps to none, then each parameter with a controller claims its number;
 // a later parameter with the same number wins.
