@@ -1,11 +1,11 @@
 #include "plugin/PresetChunk.h"
 
+#include "engine/core/SharedRandom.h"
 #include "plugin/ChunkDirectories.h"
 #include "plugin/ChunkEntry.h"
 #include "plugin/PresetRecord.h"
 
 #include <cstring>
-#include <ctime>
 #include <new>
 
 namespace orvan {
@@ -13,28 +13,13 @@ namespace orvan {
 const char kPresetChunkMagic[kChunkMagicSize] = "ORVAN2 Preset";
 const char kBankChunkMagic[kChunkMagicSize] = "ORVAN2 Bank";
 
-namespace {
-
-// Stand-in for the engine's shared generator: the same step and seeding.
-uint32_t tickCount()
-{
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return uint32_t(uint64_t(now.tv_sec) * 1000u + uint64_t(now.tv_nsec) / 1000000u);
-}
-
-} // namespace
-
+// Reseeds the engine's shared generator from the tick count and takes bits 17-24 of each
+// step; the engine continues from the last state.
 void fillChunkRandomBytes(uint8_t* out, int32_t n)
 {
-    uint32_t t = tickCount();
-    if (t == 0)
-        t = tickCount();
-    uint32_t s = t ^ (t << 16);
-    for (int32_t i = 0; i < n; ++i) {
-        s = s * 196314165u + 907633515u;
-        out[i] = uint8_t(s >> 17);
-    }
+    SharedRandom::seed();
+    for (int32_t i = 0; i < n; ++i)
+        out[i] = uint8_t(SharedRandom::next() >> 17);
 }
 
 int32_t presetChunkSize(const ChunkDirectories& directories, bool isPreset)

@@ -3,6 +3,7 @@
 #include "plugin/ChunkDirectories.h"
 #include "plugin/ChunkEntry.h"
 #include "plugin/PresetChunk.h"
+#include "plugin/SkinName.h"
 
 #include <algorithm>
 #include <cstring>
@@ -44,18 +45,6 @@ void copyWhen(int8_t (&to)[N], const int8_t (&from)[N], bool restore)
 }
 
 } // namespace
-
-std::string_view skinBaseName(std::string_view name)
-{
-    size_t cut = name.rfind('/');
-    if (cut == std::string_view::npos)
-        cut = name.rfind(':');
-    std::string_view base = cut == std::string_view::npos ? name : name.substr(cut + 1);
-    const size_t dot = base.rfind('.');
-    if (dot != std::string_view::npos && base.size() - dot == 4)
-        base = base.substr(0, dot);
-    return base;
-}
 
 bool isSafeSkinName(std::string_view name)
 {
@@ -262,9 +251,10 @@ void PresetChunkReader::restoreLockedSections()
 
 void PresetChunkReader::checkSkin()
 {
-    char* skin = record_.bank.skinName;
-    const std::string_view name = boundedText(record_.bank.skinName);
-    if (isSafeSkinName(name) && hooks_.skinInstalled(skinBaseName(name)))
+    char* skin = record_.bank.skinName; // terminated by terminateTexts
+    char base[sizeof(record_.bank.skinName)];
+    skinBaseName(skin, base, sizeof(base));
+    if (isSafeSkinName(skin) && hooks_.skinInstalled(base))
         return;
     std::memset(skin, 0, sizeof(record_.bank.skinName));
     std::memcpy(skin, kFallbackSkinName, std::strlen(kFallbackSkinName));

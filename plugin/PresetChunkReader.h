@@ -43,9 +43,6 @@ public:
     virtual void bindParameters() {}
 };
 
-// The skin name's base: after the last "/", else after the last ":", with a final "." and
-// three characters cut.
-std::string_view skinBaseName(std::string_view name);
 // A skin name that stays inside the skins folder when joined to it: no "..", no leading "/",
 // no backslash.
 bool isSafeSkinName(std::string_view name);

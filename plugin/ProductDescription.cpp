@@ -1,18 +1,14 @@
+#include "plugin/ParameterTable.h"
 #include "plugin/PluginDescription.h"
 
 namespace orvan {
-
-namespace {
-// Until the product's parameter table is linked in, the plug-in exposes no parameters.
-const ParameterInfo kNoParameters[] = {{nullptr, nullptr, kNoController, 0, 0, ParameterDisplayKind::Integer, 0}};
-} // namespace
 
 const PluginDescription productDescription = {
     .numInputs = 0,
     .numOutputs = 2,
     .blockMultiplier = 1,
     .numPrograms = 1,
-    .parameters = kNoParameters,
+    .parameters = parameterTable,
     .isSynth = 1,
     .useIdleTimer = 0,
     .outputMeters = 1,

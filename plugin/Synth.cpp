@@ -37,7 +37,8 @@ Synth::Synth(vst::HostCallback host) : SynthBase(host, productDescription)
     voice_->setVoiceCount(description().voiceCapacity);
     global_->setVoiceCount(1);
 
-    std::memset(presetName_, 0, sizeof presetName_);
+    record_.clear();
+    record_.setBankDefaults(kDefaultSkinName);
     readBoolSetting("exportUltraQuality", exportUltraQuality_, false);
     initialize();
     bindParameters();
@@ -45,13 +46,13 @@ Synth::Synth(vst::HostCallback host) : SynthBase(host, productDescription)
 
     readTextSetting("ContentPath", shared.contentPath, SharedState::kPathCapacity, "");
     loadContentLibrary();
-    readTextSetting("Skin", skinName_, sizeof skinName_, kDefaultSkinName);
+    readTextSetting("Skin", record_.bank.skinName, sizeof record_.bank.skinName, kDefaultSkinName);
     if (shared.instanceCount == 0) {
         rebuildSkinList();
         rebuildExpansionList();
     }
     buildChunkDirectories();
-    setChunk(nullptr, 0, true); // the built-in initial preset
+    loadInitialPreset();
     chooseSkin();
 
     setEditor(makeEditor(*this));
@@ -71,8 +72,7 @@ Synth::~Synth()
         shared.contentListsBuilt = false;
         shared.contentPath[0] = 0;
     }
-    std::free(chunkBuffer_);
-    chunkBuffer_ = nullptr;
+    chunk_.release();
     root().children().clear();
     voice_ = global_ = effects_ = nullptr;
 }
@@ -83,12 +83,13 @@ SynthEditor* Synth::editor() const { return static_cast<SynthEditor*>(getEditor(
 // falls back to the default skin. The path keeps the whole name, extension included.
 void Synth::chooseSkin()
 {
-    char base[sizeof skinName_];
-    skinBaseName(skinName_, base, sizeof base);
+    char* skinName = record_.bank.skinName;
+    char base[sizeof record_.bank.skinName];
+    skinBaseName(skinName, base, sizeof base);
     if (!findSkin(base))
-        std::snprintf(skinName_, sizeof skinName_, "%s", kDefaultSkinName);
+        std::snprintf(skinName, sizeof record_.bank.skinName, "%s", kDefaultSkinName);
     // A path that does not fit is left empty rather than cut to another file's name.
-    if (std::snprintf(skinPath_, sizeof skinPath_, "%s%s", skinsFolder_, skinName_) >= static_cast<int>(sizeof skinPath_))
+    if (std::snprintf(skinPath_, sizeof skinPath_, "%s%s", skinsFolder_, skinName) >= static_cast<int>(sizeof skinPath_))
         skinPath_[0] = 0;
 }
 

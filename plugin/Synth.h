@@ -1,9 +1,14 @@
 #pragma once
 
+#include "plugin/ChunkDirectories.h"
+#include "plugin/PresetChunk.h"
+#include "plugin/PresetChunkReader.h"
+#include "plugin/PresetRecord.h"
 #include "plugin/SharedState.h"
 #include "plugin/SynthBase.h"
 
 #include <cstdint>
+#include <string_view>
 
 namespace orvan {
 
@@ -50,14 +55,31 @@ public:
     void rebuildExpansionList();
     // Looks a skin base name up in the installed skins, by name then by alias.
     bool findSkin(const char* baseName) const;
+
+    // Preset record, chunk directories and the host chunk.
     void buildChunkDirectories();
+    void loadInitialPreset();
+    void resetFxSlots() { record_.resetFxSlots(); }
+    PresetRecord& presetRecord() { return record_; }
+    const ChunkDirectories& chunkDirectories() const { return chunkDirectories_; }
+    const ChunkLoadResults& loadResults() const { return loadResults_; }
+    ChunkLoadResults& loadResults() { return loadResults_; }
+
+    // Steps of a chunk load that the engine, the preset application and the legacy import
+    // fill in; until then they do nothing and report success.
+    virtual void applyPreset();
+    virtual void resetVoiceState();
+    virtual void importLegacyPreset(const uint8_t* data, int32_t size, bool isPreset);
+    virtual bool loadSampleSet(int32_t slot, const char* name);
+    virtual bool slotHasSource(int32_t slot);
+    virtual void setSlotPlayerMode(int32_t slot, int8_t mode);
 
     SynthEditor* editor() const;
     Module& voiceNode() { return *voice_; }
     Module& globalNode() { return *global_; }
     Module& effectsNode() { return *effects_; }
-    const char* presetName() const { return presetName_; }
-    const char* skinName() const { return skinName_; }
+    const char* presetName() const { return record_.prop.name; }
+    const char* skinName() const { return record_.bank.skinName; }
     const char* skinPath() const { return skinPath_; }
     const char* skinsFolder() const { return skinsFolder_; }
     bool exportUltraQuality() const { return exportUltraQuality_; }
@@ -73,20 +95,36 @@ private:
     char gatePresetsFolder_[kPathCapacity] = {};
     char effectPresetsFolder_[kPathCapacity] = {};
 
-    // Until the preset record is linked in, the preset and skin names live here.
-    char presetName_[24] = {};
-    char skinName_[64] = {};
     char skinPath_[kPathCapacity] = {};
 
-    // Results of the last setChunk.
-    char missingExpansion_[64] = {};
-    int32_t failedSampleSets_ = 0;
-    int32_t loadedSampleSets_ = 0;
-    int32_t sampleSetError_ = 0;
-    int32_t sampleSetReferences_ = 0;
+    // The sound and bank state, the directories over it, and what chunk reading needs.
+    class ChunkHooks : public ChunkLoadHooks {
+    public:
+        explicit ChunkHooks(Synth& synth) : synth_(synth) {}
+        void lockAudio() override;
+        void unlockAudio() override;
+        void resetVoiceState() override;
+        void importLegacyPreset(const uint8_t* data, int32_t size, bool isPreset) override;
+        void unloadSampleSet(int slot) override;
+        bool loadSampleSet(int slot, const char* name) override;
+        bool slotHasSource(int slot) override;
+        void setSlotPlayerMode(int slot, int8_t value) override;
+        bool skinInstalled(std::string_view base) override;
+        void applyPreset() override;
+        void resetNotes(bool hard) override;
+        void bindParameters() override;
+
+    private:
+        Synth& synth_;
+    };
+    PresetRecord record_{};
+    ChunkDirectories chunkDirectories_;
+    ChunkLoadResults loadResults_{};
+    ChunkHooks chunkHooks_{*this};
+    PresetChunkReader chunkReader_{record_, chunkDirectories_, chunkHooks_, loadResults_};
 
     bool exportUltraQuality_ = false;
-    void* chunkBuffer_ = nullptr;
+    PresetChunk chunk_; // the buffer of the last getChunk
 
     Module* voice_ = nullptr;
     Module* global_ = nullptr;

@@ -110,6 +110,12 @@ public:
     void writeTextSetting(const char* name, const char* text);
     const char* settingsKey() const { return settingsKey_; }
 
+    // Program files (".fxp"): the path is printf-formatted. Saving writes the current preset;
+    // loading accepts program and bank files of this plug-in and leaves the instance untouched
+    // when it refuses a file.
+    bool saveProgramFile(const char* pathFormat, ...) __attribute__((format(printf, 2, 3)));
+    bool loadProgramFile(const char* pathFormat, ...) __attribute__((format(printf, 2, 3)));
+
     // Parameters.
     int32_t findParameter(const char* nameFormat, ...) __attribute__((format(printf, 2, 3)));
     void setParameterRange(const char* nameFormat, int32_t minimum, int32_t maximum, ...);

@@ -1,44 +1,99 @@
 #include "plugin/Synth.h"
 
 #include "editor/SynthEditor.h"
+#include "plugin/ParameterTable.h"
 
-#include <cstdio>
+#include <algorithm>
 #include <cstring>
 
 // The preset side of the product class: program name, host chunk and parameter binding.
-// Until the preset record and chunk format are linked in, the instance keeps only its
-// preset name and hands the host no chunk.
 
 namespace orvan {
 
 void Synth::getProgramName(char* name)
 {
     std::memset(name, 0, vst::kVstMaxProgNameLen);
-    std::snprintf(name, vst::kVstMaxProgNameLen, "%s", presetName_);
+    const std::string_view text = boundedText(record_.prop.name, vst::kVstMaxProgNameLen - 1);
+    std::memcpy(name, text.data(), text.size());
 }
 
 void Synth::setProgramName(char* name)
 {
-    std::memset(presetName_, 0, sizeof presetName_);
-    std::snprintf(presetName_, sizeof presetName_, "%.*s", static_cast<int>(sizeof presetName_ - 1), name);
+    std::memset(record_.prop.name, 0, sizeof record_.prop.name);
+    if (name)
+        std::memcpy(record_.prop.name, name, strnlen(name, sizeof record_.prop.name - 1));
     if (SynthEditor* e = editor())
         e->setPresetNameText(name);
 }
 
-int32_t Synth::getChunk(void** data, bool)
+int32_t Synth::getChunk(void** data, bool isPreset)
 {
-    *data = nullptr;
-    return 0;
+    return chunk_.write(record_, chunkDirectories_, isPreset, data);
 }
 
-int32_t Synth::setChunk(void*, int32_t, bool) { return 0; }
+int32_t Synth::setChunk(void* data, int32_t size, bool isPreset)
+{
+    // A host may hand back the buffer of the last getChunk: it is freed only after the new
+    // state has been read from it.
+    std::unique_ptr<uint8_t[]> previous = chunk_.take();
+    return chunkReader_.read(data, size, isPreset);
+}
 
-void Synth::buildChunkDirectories() {}
+void Synth::buildChunkDirectories()
+{
+    chunkDirectories_.build(record_);
+    chunk_.release();
+}
+
+// The built-in initial preset, as a preset chunk of a record of its own.
+void Synth::loadInitialPreset()
+{
+    auto initial = std::make_unique<PresetRecord>(record_);
+    setInitialPreset(*initial);
+    ChunkDirectories directories;
+    directories.build(*initial);
+    PresetChunk chunk;
+    void* data = nullptr;
+    const int32_t size = chunk.write(*initial, directories, true, &data);
+    setChunk(data, size, true);
+}
 
 void Synth::bindParameters()
 {
+    for (int32_t i = 0; i < kBoundParameterCount && i < parameterCount(); ++i)
+        bindParameter("%s", record_.bytes() + boundParameterOffset(i), ParameterStorage::Int8, parameterTable[i].name);
     if (SynthEditor* e = editor())
         e->updateControls(false);
 }
+
+// Seams of the chunk reader; the engine, the preset application and the legacy import
+// replace them.
+void Synth::applyPreset() {}
+void Synth::resetVoiceState() {}
+void Synth::importLegacyPreset(const uint8_t*, int32_t, bool) {}
+bool Synth::loadSampleSet(int32_t, const char*) { return true; }
+bool Synth::slotHasSource(int32_t) { return true; }
+void Synth::setSlotPlayerMode(int32_t, int8_t) {}
+
+void Synth::ChunkHooks::lockAudio() { synth_.lockAudio(); }
+void Synth::ChunkHooks::unlockAudio() { synth_.unlockAudio(); }
+void Synth::ChunkHooks::resetVoiceState() { synth_.resetVoiceState(); }
+void Synth::ChunkHooks::importLegacyPreset(const uint8_t* data, int32_t size, bool isPreset)
+{
+    synth_.importLegacyPreset(data, size, isPreset);
+}
+void Synth::ChunkHooks::unloadSampleSet(int slot) { synth_.unloadSampleSet(slot); }
+bool Synth::ChunkHooks::loadSampleSet(int slot, const char* name) { return synth_.loadSampleSet(slot, name); }
+bool Synth::ChunkHooks::slotHasSource(int slot) { return synth_.slotHasSource(slot); }
+void Synth::ChunkHooks::setSlotPlayerMode(int slot, int8_t value) { synth_.setSlotPlayerMode(slot, value); }
+bool Synth::ChunkHooks::skinInstalled(std::string_view base)
+{
+    char text[sizeof(BankPropSection::skinName)] = {};
+    std::memcpy(text, base.data(), std::min(base.size(), sizeof(text) - 1));
+    return synth_.findSkin(text);
+}
+void Synth::ChunkHooks::applyPreset() { synth_.applyPreset(); }
+void Synth::ChunkHooks::resetNotes(bool hard) { synth_.resetNotes(hard); }
+void Synth::ChunkHooks::bindParameters() { synth_.bindParameters(); }
 
 } // namespace orvan

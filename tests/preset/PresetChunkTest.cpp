@@ -545,8 +545,6 @@ TEST(PresetChunkTest, BankSkinNameIsCheckedAndKeptInsideTheSkinsFolder)
         b.read(a.write(false), false);
         EXPECT_STREQ(b.record->bank.skinName, c.result);
     }
-    EXPECT_EQ(skinBaseName("a/b:c.osk"), "b:c");
-    EXPECT_EQ(skinBaseName("x:Skin.zip2"), "Skin.zip2");
 }
 
 TEST(PresetChunkTest, TextsAndTheVelocityCurveAreBounded)
