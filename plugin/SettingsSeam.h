@@ -4,9 +4,8 @@
 
 namespace orvan {
 
-// Where the synth base keeps its text settings: the key path and the value name. Until
-// the platform's settings store is linked in, every value reads as missing and writes
-// are dropped.
+// Where the synth base keeps its text settings: the key path and the value name, in the
+// settings store of the environment.
 bool readSettingText(const char* keyPath, const char* name, char* out, int32_t capacity);
 bool writeSettingText(const char* keyPath, const char* name, const char* text);
 
