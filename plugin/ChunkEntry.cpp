@@ -1,6 +1,7 @@
 #include "plugin/ChunkEntry.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstring>
 
@@ -23,6 +24,14 @@ void writeLittleEndian32(uint8_t* p, int32_t v)
 }
 
 bool writesEntry(const ChunkField& f) { return f.data != nullptr && f.size > 0; }
+
+// The record is read while other threads may write single bound bytes (parameters, controllers),
+// so its bytes are copied with relaxed atomic loads; that changes no value.
+void copyRelaxed(uint8_t* out, const uint8_t* in, size_t n)
+{
+    for (size_t i = 0; i < n; ++i)
+        out[i] = std::atomic_ref<uint8_t>(const_cast<uint8_t&>(in[i])).load(std::memory_order_relaxed);
+}
 
 // Padding in 64 bits: a stored size may be close to the int32 limit.
 int64_t padded64(int32_t size) { return (int64_t(size) + 15) & ~int64_t(15); }
@@ -49,7 +58,7 @@ int32_t writeChunkEntries(uint8_t* out, size_t capacity, const ChunkDirectory& d
         uint8_t* p = out + at;
         std::memcpy(p, f.key, kChunkKeySize);
         writeLittleEndian32(p + kChunkKeySize, f.size);
-        std::memcpy(p + kChunkEntryHeaderSize, f.data, size_t(f.size));
+        copyRelaxed(p + kChunkEntryHeaderSize, f.data, size_t(f.size));
         std::memset(p + kChunkEntryHeaderSize + f.size, 0, entry - kChunkEntryHeaderSize - size_t(f.size));
         at += entry;
     }
