@@ -7,10 +7,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <vector>
+
+#include <time.h>
 
 namespace orvan::bench {
 
@@ -46,8 +47,17 @@ struct StereoInput {
     }
 };
 
+// CPU time of the calling thread: a loaded machine's preemption does not count.
+inline double threadSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 // Times process(in, out, frames) block by block and reports the share of one core that
-// real-time processing at rate takes. A second of warm-up runs first.
+// real-time processing at rate takes, from the thread's CPU time. A second of warm-up runs
+// first.
 template <typename Process>
 void timeAsShareOfCore(benchmark::State& state, double rate, int32_t block, Process&& process)
 {
@@ -60,17 +70,17 @@ void timeAsShareOfCore(benchmark::State& state, double rate, int32_t block, Proc
         input.next(inL.data(), inR.data(), block);
         process(in, out, block);
     }
-    std::chrono::steady_clock::duration elapsed{};
+    double elapsed = 0.0;
     for (auto _ : state) {
         input.next(inL.data(), inR.data(), block);
-        const auto start = std::chrono::steady_clock::now();
+        const double start = threadSeconds();
         process(in, out, block);
-        elapsed += std::chrono::steady_clock::now() - start;
+        elapsed += threadSeconds() - start;
         benchmark::DoNotOptimize(outL.data());
         benchmark::ClobberMemory();
     }
     const double audio = static_cast<double>(state.iterations()) * block / rate;
-    state.counters["core%"] = std::chrono::duration<double>(elapsed).count() / audio * 100.0;
+    state.counters["core%"] = elapsed / audio * 100.0;
     state.SetItemsProcessed(state.iterations() * block);
 }
 

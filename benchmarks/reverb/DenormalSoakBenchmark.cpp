@@ -35,14 +35,13 @@ void denormalSoak(benchmark::State& state)
             reverb.process(io, io, kBlock, 0);
         }
         for (int s = 0; s < kSilentSeconds; ++s) {
-            const auto start = std::chrono::steady_clock::now();
+            const double start = orvan::bench::threadSeconds();
             for (int b = 0; b < blocksPerSecond; ++b) {
                 std::memset(l.data(), 0, sizeof(float) * kBlock);
                 std::memset(r.data(), 0, sizeof(float) * kBlock);
                 reverb.process(io, io, kBlock, 0);
             }
-            secondCost[static_cast<size_t>(s)] +=
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            secondCost[static_cast<size_t>(s)] += orvan::bench::threadSeconds() - start;
         }
     }
     const double audio = static_cast<double>(state.iterations()) * blocksPerSecond * kBlock / kRate;
