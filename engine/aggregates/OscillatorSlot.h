@@ -2,6 +2,8 @@
 
 #include "engine/aggregates/PendingUnits.h"
 #include "engine/oscillator/VaOscillator.h"
+#include "engine/samples/SamplePlayer.h"
+#include "engine/samples/SampleSet.h"
 
 namespace orvan {
 
@@ -9,8 +11,7 @@ namespace orvan {
 struct OscillatorSlot {
     char sampleSetName[32] = {}; // empty: no source loaded
     bool oscillatorFlag = false; // a waveform is selected instead of a sample set
-    SampleSet sampleSet;
-    const SampleZone* keyMap[128] = {};
+    SampleSet sampleSet{};        // zone table, key map and the shared sample block
     SamplePlayer player[2];       // normal, octave up
     VaOscillator oscillator[2];   // normal, octave up
     float keyZoneWeights[128] = {};

@@ -14,7 +14,6 @@ public:
 };
 
 namespace pending {
-inline constexpr char kSplay[] = "splay";
 inline constexpr char kLfo[] = "lfo";
 inline constexpr char kLmh[] = "lmh";
 inline constexpr char kFir[] = "fir";
@@ -30,7 +29,6 @@ inline constexpr char kGate[] = "Gate";
 inline constexpr char kCompressor[] = "Compressor";
 } // namespace pending
 
-using SamplePlayer = PendingUnit<pending::kSplay>;
 using Lfo = PendingUnit<pending::kLfo>;
 using LowMidHigh = PendingUnit<pending::kLmh>;
 using LadderFilter = PendingUnit<pending::kFir>;
@@ -45,11 +43,9 @@ using FrequencyShifter = PendingUnit<pending::kFrequencyShifter>;
 using Gate = PendingUnit<pending::kGate>;
 using Compressor = PendingUnit<pending::kCompressor>;
 
-// Plain engine state of units still to come (trance gate, arpeggiator, sample sets).
+// Plain engine state of units still to come (trance gate, arpeggiator).
 struct TranceGateState {};
 struct ArpClock {};
 struct Arpeggiator {};
-struct SampleZone;
-struct SampleSet {};
 
 } // namespace orvan

@@ -15,8 +15,19 @@ struct SampleZone {
     uint8_t flags; // kZoneLoops, kZoneStereo
     int8_t lowKey;
     int8_t highKey;
-    const int16_t* data; // channel 1's first sample; channel 2 starts frames + 4 samples later
+    const int16_t* data; // channel 1's first sample; channel 2 starts channelStride(frames) later
 };
+
+// One channel in a sample block: a guard sample, the frames, three guards that let the player
+// interpolate across the end or the loop point, then slack that continues them, so that reads
+// just past a bounce or a rounding step stay inside the channel.
+constexpr int32_t kGuardSamplesBefore = 1;
+constexpr int32_t kGuardSamplesAfter = 3;
+constexpr int32_t kSlackSamples = 4;
+constexpr int64_t channelStride(int32_t frames)
+{
+    return int64_t(frames) + kGuardSamplesBefore + kGuardSamplesAfter + kSlackSamples;
+}
 
 // The decoded samples of one set, shared by every slot that names the set.
 struct SampleBlock {

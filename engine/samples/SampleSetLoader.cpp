@@ -14,7 +14,6 @@ namespace orvan {
 namespace {
 
 constexpr int32_t kMinimumFileSize = 32;
-constexpr int kGuardsAfter = 3;
 constexpr int kPackedSlack = 8;
 // A packed sample costs at least two bits of width code.
 constexpr int64_t kMaxSamplesPerPackedByte = 4;
@@ -69,14 +68,15 @@ void mapKeys(SampleSet& set, const SampleZone& zone)
         set.keyMap[key] = &zone;
 }
 
-// Writes the guards around one channel of frames samples that starts at channel[0].
+// Writes the guards and the slack around one channel of frames samples that starts at
+// channel[0]: before it the last sample; after it the last sample again, or for a looping
+// zone the loop continued from its start.
 void writeGuards(int16_t* channel, int32_t frames, bool loops, int32_t loopStart)
 {
     channel[-1] = channel[frames - 1];
-    for (int g = 0; g < kGuardsAfter; ++g) {
-        const int32_t source = loops ? std::min(loopStart + g, frames - 1) : frames - 1;
-        channel[frames + g] = channel[source];
-    }
+    const int32_t loopLength = frames - loopStart;
+    for (int32_t g = 0; g < kGuardSamplesAfter + kSlackSamples; ++g)
+        channel[frames + g] = channel[loops ? loopStart + g % loopLength : frames - 1];
 }
 
 // Reads count bytes at the file's position into buffer and zeroes the slack behind them.
@@ -144,7 +144,7 @@ SampleLoadResult loadSampleFile(File& file, SampleSet& set, SampleLoadProgress p
             return SampleLoadResult::Unreadable;
         const bool stereo = h.flags & kZoneStereo;
         packedTotal += h.packedSize1 + (hasSecondChannelBlock(h) ? h.packedSize2 : 0);
-        samplesTotal += (static_cast<int64_t>(h.frames) + 4) * (stereo ? 2 : 1);
+        samplesTotal += channelStride(h.frames) * (stereo ? 2 : 1);
         largestPacked = std::max({largestPacked, h.packedSize1, hasSecondChannelBlock(h) ? h.packedSize2 : 0});
     }
     if (packedTotal > fileSize - dataStart || samplesTotal > kMaxBlockSamples)
@@ -179,15 +179,15 @@ SampleLoadResult loadSampleFile(File& file, SampleSet& set, SampleLoadProgress p
             continue;
         const bool stereo = h.flags & kZoneStereo;
         const bool loops = h.flags & kZoneLoops;
-        int16_t* first = samples + at + 1;
+        int16_t* first = samples + at + kGuardSamplesBefore;
         if (!readPacked(file, packed, h.packedSize1))
             break; // the checks above make this a read error: the rest stays empty
         decodeChannel(first, h.frames, packed, h.packedSize1, wide);
         writeGuards(first, h.frames, loops, h.loopStart);
-        at += h.frames + 4;
+        at += channelStride(h.frames);
         decoded += h.frames;
         if (stereo) {
-            int16_t* second = samples + at + 1;
+            int16_t* second = samples + at + kGuardSamplesBefore;
             if (hasSecondChannelBlock(h)) {
                 if (!readPacked(file, packed, h.packedSize2))
                     break;
@@ -196,7 +196,7 @@ SampleLoadResult loadSampleFile(File& file, SampleSet& set, SampleLoadProgress p
                 std::memcpy(second, first, static_cast<size_t>(h.frames) * sizeof(int16_t));
             }
             writeGuards(second, h.frames, loops, h.loopStart);
-            at += h.frames + 4;
+            at += channelStride(h.frames);
             decoded += h.frames;
         }
         SampleZone& zone = set.zones[k];

@@ -1,10 +1,6 @@
-#include "engine/samples/SampleSetLoader.h"
-#include "platform/File.h"
-#include "tools/orsenc/SampleFileWriter.h"
+#include "tests/samples/SampleFixtures.h"
 
 #include <gtest/gtest.h>
-
-#include <unistd.h>
 
 #include <cstring>
 #include <string>
@@ -30,32 +26,12 @@ ZoneSource ramp(int frames, int root, int low, int high, int loopStart = -1, boo
     return z;
 }
 
-// Writes bytes to a temporary file and opens it as the loader's callers do.
-bool openBytes(File& file, const std::vector<uint8_t>& bytes)
-{
-    char path[] = "/tmp/orvan-ors-XXXXXX";
-    const int fd = ::mkstemp(path);
-    if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
-        return false;
-    ::close(fd);
-    const bool opened = file.open("%s", File::shareRead, path);
-    ::unlink(path);
-    return opened;
-}
-
-struct Loaded {
-    SampleSet set{};
-    SampleLoadResult result = SampleLoadResult::Unreadable;
-    explicit Loaded(const std::vector<uint8_t>& bytes)
-    {
-        File file;
-        if (openBytes(file, bytes))
-            result = loadSampleFile(file, set);
-    }
-    ~Loaded() { unloadSampleSet(set); }
+struct Loaded : sampletest::LoadedSet {
+    using LoadedSet::LoadedSet;
 };
 
-void putInt32(std::vector<uint8_t>& bytes, size_t at, int32_t v) { std::memcpy(&bytes[at], &v, 4); }
+using sampletest::openBytes;
+using sampletest::putInt32;
 
 } // namespace
 
@@ -77,12 +53,15 @@ TEST(SampleSetLoader, ZonesGuardsAndKeyMap)
     EXPECT_EQ(b.loopEnd, 51);
     EXPECT_EQ(b.data[50], b.data[10]);
     EXPECT_EQ(b.data[52], b.data[12]);
-    EXPECT_EQ(b.data[50 + 4], -72) << "channel 2 starts frames + 4 samples later";
+    for (int g = 0; g < kGuardSamplesAfter + kSlackSamples; ++g)
+        EXPECT_EQ(b.data[50 + g], b.data[10 + g]) << "the slack continues the loop";
+    EXPECT_EQ(a.data[100 + kGuardSamplesAfter + kSlackSamples - 1], 1038) << "and the last sample of a one-shot";
+    EXPECT_EQ(b.data[channelStride(50)], -72) << "channel 2 follows channel 1's guards and slack";
     // Later zones win on overlapping keys.
     EXPECT_EQ(l.set.keyMap[54], &a);
     EXPECT_EQ(l.set.keyMap[55], &b);
     EXPECT_EQ(l.set.keyMap[127], &b);
-    EXPECT_EQ(l.set.blockBytes, 2 * (104 + 2 * 54));
+    EXPECT_EQ(l.set.blockBytes, 2 * (channelStride(100) + 2 * channelStride(50)));
 }
 
 TEST(SampleSetLoader, WideZonesKeepTheirTopSixteenBits)
