@@ -33,6 +33,7 @@ Synth::Synth(vst::HostCallback host) : SynthBase(host, productDescription)
     root().adoptChild(global_);
     global_->adoptChild(effects_);
 
+    engine_.placeModules(*voice_, *global_);
     configureModules();
     voice_->setVoiceCount(description().voiceCapacity);
     global_->setVoiceCount(1);

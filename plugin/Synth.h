@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/synth/EngineHost.h"
+#include "engine/synth/SynthEngine.h"
 #include "plugin/ChunkDirectories.h"
 #include "plugin/PresetChunk.h"
 #include "plugin/PresetChunkReader.h"
@@ -74,6 +76,9 @@ public:
     virtual bool slotHasSource(int32_t slot);
     virtual void setSlotPlayerMode(int32_t slot, int8_t mode);
 
+    // The sound engine's members and parts.
+    SynthEngine& engine() { return engine_; }
+
     SynthEditor* editor() const;
     Module& voiceNode() { return *voice_; }
     Module& globalNode() { return *global_; }
@@ -125,6 +130,35 @@ private:
 
     bool exportUltraQuality_ = false;
     PresetChunk chunk_; // the buffer of the last getChunk
+
+    // What the engine asks of the instance.
+    class EngineHostAdapter : public EngineHost {
+    public:
+        explicit EngineHostAdapter(Synth& synth) : synth_(synth) {}
+        VoicePool& voicePool() override { return synth_.voicePool(); }
+        ChannelState& channel(int index) override { return synth_.channel(index); }
+        float sampleRate() const override { return synth_.sampleRate(); }
+        float ticksPerSecond() const override { return synth_.tickRate(); }
+        float tempo() const override { return synth_.tempo(); }
+        int32_t elapsedSamples() const override { return synth_.elapsedSamples(); }
+        float* workBuffer(int index) override { return synth_.workBuffer(index); }
+        void lockAudio() override { synth_.lockAudio(); }
+        void unlockAudio() override { synth_.unlockAudio(); }
+        void resetEngine(bool notesOnly) override { synth_.resetEngine(notesOnly); }
+        void resetVoices() override { synth_.resetVoices(); }
+        void removeDc(float* buffer, int32_t frames, int32_t output) override { synth_.removeDc(buffer, frames, output); }
+        void setOutputGainTarget(float gain) override;
+        void setMidiInput(int32_t transpose, float velocityCurve) override;
+        float hostParameter(int32_t index) override { return synth_.getParameter(index); }
+        bool ultraQualityExport() override;
+        int32_t loadErrorCount() const override { return synth_.loadResults_.missingSampleSets; }
+        void feedAnalyser(float* const* pair, int32_t frames) override;
+
+    private:
+        Synth& synth_;
+    };
+    EngineHostAdapter engineHost_{*this};
+    SynthEngine engine_{engineHost_, record_};
 
     Module* voice_ = nullptr;
     Module* global_ = nullptr;

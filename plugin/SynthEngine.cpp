@@ -1,26 +1,80 @@
 #include "plugin/Synth.h"
 
-// The engine's side of the product class. Until the engine's members are built the
-// instance plays silence: notes go to the base's channel bookkeeping and the renderer
-// leaves the cleared buffers as they are.
+#include "engine/synth/SlotSource.h"
+
+#include <cstring>
+
+// The engine's side of the product class: every operation is the engine's own.
 
 namespace orvan {
 
-void Synth::initialize() {}
-void Synth::resetNotes(bool notesOnly) { resetEngine(notesOnly); }
-void Synth::unloadSampleSet(int32_t) {}
+void Synth::initialize() { engine_.presets().initialize(); }
+void Synth::applyPreset() { engine_.presets().applyPreset(); }
+void Synth::resetVoiceState() { engine_.presets().resetVoiceState(); }
+void Synth::resetNotes(bool notesOnly) { engine_.presets().resetNotes(notesOnly); }
 
 void Synth::noteOn(int32_t channel, int32_t note, int32_t velocity, int32_t detune)
 {
-    SynthBase::noteOn(channel, note, velocity, detune);
+    engine_.notes().noteOn(channel, note, velocity, detune);
 }
 
-void Synth::noteOff(int32_t channel, int32_t note, int32_t velocity) { SynthBase::noteOff(channel, note, velocity); }
-void Synth::sustain(int32_t channel, bool on) { SynthBase::sustain(channel, on); }
-void Synth::pitchBend(int32_t channel, float value) { SynthBase::pitchBend(channel, value); }
-void Synth::controller(int32_t channel, int32_t number, float value) { SynthBase::controller(channel, number, value); }
-void Synth::render(float** pair, int32_t frames) { SynthBase::render(pair, frames); }
-void Synth::controlTick(int32_t samplesToNextTick) { SynthBase::controlTick(samplesToNextTick); }
-void Synth::postRender(float** buffers, int32_t frames) { SynthBase::postRender(buffers, frames); }
+void Synth::noteOff(int32_t channel, int32_t note, int32_t velocity) { engine_.notes().noteOff(channel, note, velocity); }
+void Synth::sustain(int32_t channel, bool on) { engine_.notes().sustain(channel, on); }
+
+void Synth::pitchBend(int32_t channel, float value)
+{
+    SynthBase::pitchBend(channel, value);
+    engine_.notes().pitchBend(channel, value);
+}
+
+void Synth::controller(int32_t channel, int32_t number, float value)
+{
+    SynthBase::controller(channel, number, value);
+    engine_.notes().controller(channel, number, value);
+}
+
+void Synth::render(float** pair, int32_t frames) { engine_.renderer().render(pair, frames); }
+void Synth::controlTick(int32_t samplesToNextTick) { engine_.controlTick().tick(samplesToNextTick); }
+void Synth::postRender(float** buffers, int32_t frames) { engine_.renderer().postRender(buffers, frames); }
+
+// Sample sets arrive with the sample library; a waveform reference selects the slot's
+// oscillators.
+void Synth::unloadSampleSet(int32_t slot)
+{
+    if (slot >= 0 && slot < kOscillatorSlots)
+        clearSlotSource(engine_.state().slots[slot]);
+}
+
+bool Synth::loadSampleSet(int32_t slot, const char* name)
+{
+    if (slot >= 0 && slot < kOscillatorSlots)
+        selectSlotWaveform(engine_.state().slots[slot], name);
+    return true;
+}
+
+bool Synth::slotHasSource(int32_t slot)
+{
+    return slot >= 0 && slot < kOscillatorSlots && engine_.state().slots[slot].sampleSetName[0] != 0;
+}
+
+void Synth::EngineHostAdapter::setOutputGainTarget(float gain)
+{
+    synth_.setTargetGain(0, gain);
+    synth_.setTargetGain(1, gain);
+}
+
+void Synth::EngineHostAdapter::setMidiInput(int32_t transpose, float velocityCurve)
+{
+    synth_.setTranspose(0, transpose);
+    synth_.setVelocityCurve(0, velocityCurve);
+}
+
+bool Synth::EngineHostAdapter::ultraQualityExport()
+{
+    return synth_.exportUltraQuality_ && synth_.getCurrentProcessLevel() == vst::kVstProcessLevelOffline;
+}
+
+// The editor's analysers take the block once they exist.
+void Synth::EngineHostAdapter::feedAnalyser(float* const*, int32_t) {}
 
 } // namespace orvan

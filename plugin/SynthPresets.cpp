@@ -68,11 +68,7 @@ void Synth::bindParameters()
 
 // Seams of the chunk reader; the engine, the preset application and the legacy import
 // replace them.
-void Synth::applyPreset() {}
-void Synth::resetVoiceState() {}
 void Synth::importLegacyPreset(const uint8_t*, int32_t, bool) {}
-bool Synth::loadSampleSet(int32_t, const char*) { return true; }
-bool Synth::slotHasSource(int32_t) { return true; }
 void Synth::setSlotPlayerMode(int32_t, int8_t) {}
 
 void Synth::ChunkHooks::lockAudio() { synth_.lockAudio(); }

@@ -60,6 +60,8 @@ std::vector<uint8_t> richChunk(bool isPreset, uint32_t seed)
         for (int j = 0; j < 4; ++j)
             r->layer[i].srcs[j] = int8_t(i == j);
         r->layer[i].amp[7] = 0;
+        // The engine derives the playable byte from the layer's switch and its sources.
+        r->layer[i].prop[1] = int8_t(r->layer[i].prop[0] != 0);
     }
     r->terminateTexts();
     r->bank.velocityCurve = 0;
@@ -133,7 +135,7 @@ TEST(HostChunkTest, AFreshInstanceHasTheInitialPresetAndBankDefaults)
 {
     auto a = loadOrvan();
     ASSERT_TRUE(a);
-    EXPECT_EQ(a->programName(), "Init");
+    EXPECT_EQ(a->programName(), "Warm Saw");
     const std::vector<uint8_t> bank = entry(a->getChunk(false), "BANK_PROP");
     ASSERT_EQ(bank.size(), 290u);
     EXPECT_EQ(bank[0] | bank[1] << 8, 440);

@@ -1,0 +1,354 @@
+#include "engine/synth/ControlTick.h"
+
+#include "engine/core/TempoTables.h"
+#include "engine/preset/PresetBytes.h"
+#include "engine/synth/Modifier.h"
+#include "plugin/ChannelState.h"
+#include "plugin/Voice.h"
+#include "plugin/VoicePool.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+
+namespace orvan {
+
+namespace {
+
+using namespace preset;
+
+constexpr float kBendFollowStep = 0.1f; // semitones per tick
+constexpr float kHalfPi = 1.5707963f;
+// The oscillator's step is half the note's frequency (a waveform note sounds one octave
+// low); its notes are raised by an octave so that a key sounds at its own pitch.
+constexpr float kOscillatorOctave = 12.0f;
+
+bool lfoInUse(const int8_t* lfo)
+{
+    for (int b = kLfoToCutoff; b <= kLfoToInsert1; ++b)
+        if (lfo[b] != 0)
+            return true;
+    return false;
+}
+
+// cos and sin of x * pi/2 for x in 0..1, accurate to single precision.
+void panGains(float x, float& left, float& right)
+{
+    const float a = x * kHalfPi;
+    const float b = a * a;
+    right = a * (1.0f + b * (-0.16666667f + b * (0.008333332f + b * (-0.000198409f + b * (2.7526e-06f + b * -2.39e-08f)))));
+    left = 1.0f + b * (-0.5f + b * (0.04166664f + b * (-0.0013888397f + b * (2.47609e-05f + b * -2.605e-07f))));
+}
+
+} // namespace
+
+void ControlTick::tick(int32_t samples)
+{
+    matrix_.update();
+    updateModifiers();
+    runArpeggiators();
+    updateBendAndVibrato();
+    runGlobalLfos();
+
+    VoicePool& pool = c_.host.voicePool();
+    for (int32_t i = 0; i < pool.activeCount(); ++i)
+        tickVoice(*pool.active(i), samples);
+
+    for (int32_t l = 0; l < EngineState::kLayers; ++l) {
+        Layer& layer = c_.state.layers[l];
+        for (Lfo& lfo : layer.lfo)
+            UnitCalls::lfoSetElapsed(lfo, c_.host.elapsedSamples());
+        UnitCalls::advanceTranceGate(layer.tranceGate, c_.record.layer[l].tranceGate);
+        if (layer.delay.tempo() != c_.tempo())
+            layer.delay.setTempo(c_.tempo());
+    }
+    UnitCalls::advanceTranceGate(c_.state.master.tranceGate, c_.record.tranceGate);
+}
+
+void ControlTick::updateModifiers()
+{
+    const ModDestinations& mod = c_.state.mod;
+    const int8_t* fm = c_.record.filterModifier;
+    const int8_t* am = c_.record.ampModifier;
+    const bool filterActive = c_.filterModifierActive();
+    const bool ampActive = c_.ampModifierActive();
+    auto filterMod = [&](int8_t base, int b, int d) {
+        return modify(byteUnit(base), modifierAmount(fm[b], mod[d]), filterActive);
+    };
+    auto ampMod = [&](int8_t base, int b, int d) { return modify(byteUnit(base), modifierAmount(am[b], mod[d]), ampActive); };
+
+    for (int32_t l = 0; l < EngineState::kLayers; ++l) {
+        const LayerSection& ls = c_.record.layer[l];
+        Layer& layer = c_.state.layers[l];
+        EngineState::LayerTick& t = c_.state.layerTick[l];
+        t.cutoff = clamp01(filterMod(ls.filter[kFilterCutoff], kFilterModCutoff, dest::kCutoff) +
+                           mod[dest::kLayerCutoffFirst + 2 * l]);
+        t.resonance = clamp01(filterMod(ls.filter[kFilterResonance], kFilterModResonance, dest::kResonance) +
+                              mod[dest::kLayerCutoffFirst + 2 * l + 1]);
+        t.envAmount = filterMod(ls.filter[kFilterEnvAmount], kFilterModEnvAmount, dest::kFilterEnvAmount);
+
+        layer.ampEnvelope.setParameter(Envelope::kAttack, ampMod(ls.amp[kAmpAttack], kAmpModAttack, dest::kAmpAttack));
+        layer.ampEnvelope.setParameter(Envelope::kDecay, ampMod(ls.amp[kAmpDecay], kAmpModDecay, dest::kAmpDecay));
+        layer.ampEnvelope.setParameter(Envelope::kSustain, ampMod(ls.amp[kAmpSustain], kAmpModSustain, dest::kAmpSustain));
+        layer.ampEnvelope.setParameter(Envelope::kRelease, ampMod(ls.amp[kAmpRelease], kAmpModRelease, dest::kAmpRelease));
+        layer.filterEnvelope.setParameter(Envelope::kAttack,
+                                          filterMod(ls.filter[kFilterEnvAttack], kFilterModAttack, dest::kFilterEnvAttack));
+        layer.filterEnvelope.setParameter(Envelope::kDecay,
+                                          filterMod(ls.filter[kFilterEnvDecay], kFilterModDecay, dest::kFilterEnvDecay));
+        layer.filterEnvelope.setParameter(
+            Envelope::kSustain, filterMod(ls.filter[kFilterEnvSustain], kFilterModSustain, dest::kFilterEnvSustain));
+        layer.filterEnvelope.setParameter(
+            Envelope::kRelease, filterMod(ls.filter[kFilterEnvRelease], kFilterModRelease, dest::kFilterEnvRelease));
+    }
+}
+
+void ControlTick::runArpeggiators()
+{
+    bool displayChosen = false;
+    for (int32_t l = 0; l < EngineState::kLayers; ++l) {
+        const LayerSection& ls = c_.record.layer[l];
+        Layer& layer = c_.state.layers[l];
+        if (ls.prop[kLayerPlayable] == 0 || c_.features(l).off(FeatureMatrix::kLayer))
+            continue;
+        const int8_t* arp = c_.arpRecord(l);
+        if (!arp) {
+            if (UnitCalls::arpClockRunning(layer)) {
+                UnitCalls::arpSetClockRunning(layer, false);
+                resetNotes_(owner_, true);
+            }
+            continue;
+        }
+        if (!UnitCalls::arpClockRunning(layer)) {
+            UnitCalls::arpSetClockRunning(layer, true);
+            UnitCalls::arpRestart(layer);
+            resetNotes_(owner_, true);
+        }
+        const PortamentoMode port = EngineContext::portamentoMode(c_.portamentoRecord(l));
+        const bool chord = arp[kArpMode] == 5;
+        const bool legato = (port == PortamentoMode::kLegato || port == PortamentoMode::kLegatoNoRestart) && !chord;
+        const float step = TempoTables::syncRate(arp[kArpStepLength]);
+        const float x = byteUnit(arp[kArpGate]) + c_.state.mod[dest::kArpGate];
+        const float gate = x <= 0.0f ? step * 0.01f : (x > 1.0f ? step : x * step);
+        UnitCalls::arpStep(layer, step, gate, arp[kArpStrum], chord, legato);
+        if (!displayChosen) {
+            c_.state.arpDisplayLayer = l;
+            displayChosen = true;
+        }
+        for (int32_t j = 0; j < 2; ++j)
+            if (lfoInUse(ls.lfo[j]))
+                arpLfo_[l][j] = layerLfo(layer, ls.lfo[j], 2 * j + 1, 0);
+    }
+}
+
+ControlTick::LfoOutput ControlTick::layerLfo(Layer& layer, const int8_t* lfo, int32_t index, int32_t voice)
+{
+    layer.rateFade[index].tick(voice);
+    layer.depthFade[index].tick(voice);
+    const float rate = clamp01(byteUnit(lfo[kLfoRate]) + byteUnit(lfo[kLfoRateFadeAmount]) * layer.rateFade[index].level(voice));
+    layer.lfo[index].setParameter(0, rate);
+    UnitCalls::lfoTick(layer.lfo[index], voice);
+    const float depth =
+        clamp01(byteUnit(lfo[kLfoDepth]) + byteUnit(lfo[kLfoDepthFadeAmount]) * layer.depthFade[index].level(voice));
+    const float v = UnitCalls::lfoValue(layer.lfo[index], voice);
+    return {v * depth, (v + 1.0f) * 0.5f * depth};
+}
+
+void ControlTick::updateBendAndVibrato()
+{
+    MasterSection& m = c_.state.master;
+    const float target = c_.state.mod[dest::kPitch] * 12.0f + m.bendAmount;
+    m.bendFollower += std::clamp(target - m.bendFollower, -kBendFollowStep, kBendFollowStep);
+
+    const int8_t* vib = c_.record.vibrato;
+    c_.state.vibrato = 0.0f;
+    if (vib[kVibratoSource] == 0)
+        return;
+    m.vibrato.setParameter(0, static_cast<float>(vib[kVibratoSpeed]) / 254.0f);
+    UnitCalls::lfoTick(m.vibrato, 0);
+    const ChannelState* ch = c_.state.modChannel;
+    const float wheel = ch ? ch->controllers[1] * ch->controllers[1] : 0.0f;
+    const float pressure = ch ? ch->pressure : 0.0f;
+    float amount = 0.0f;
+    switch (vib[kVibratoSource]) {
+    case 1: amount = wheel; break;
+    case 2: amount = pressure; break;
+    case 3: amount = clamp01(wheel + pressure); break;
+    default: break;
+    }
+    c_.state.vibrato = UnitCalls::lfoValue(m.vibrato, 0) * byteUnit(vib[kVibratoDepth]) * amount * 3.0f;
+}
+
+void ControlTick::runGlobalLfos()
+{
+    for (int32_t n = 0; n < 2; ++n) {
+        const int8_t* g = c_.record.globalLfo[n];
+        Lfo& lfo = c_.state.master.globalLfo[n];
+        UnitCalls::lfoSetElapsed(lfo, c_.host.elapsedSamples());
+        const float mod = c_.state.mod[dest::kGlobalLfo1Rate + n];
+        if (g[kGlobalLfoMode] != 0) {
+            lfo.setParameter(1, 1.0f);
+            lfo.setParameter(0, clamp01(static_cast<float>(g[kGlobalLfoSyncedSpeed]) / 23.0f + mod));
+        } else {
+            lfo.setParameter(1, 0.0f);
+            lfo.setParameter(0, clamp01(static_cast<float>(g[kGlobalLfoSpeed]) / 254.0f + mod));
+        }
+        UnitCalls::lfoTick(lfo, 0);
+    }
+}
+
+void ControlTick::tickVoice(Voice& v, int32_t samples)
+{
+    VoiceParams& p = *v.params;
+    if (p.startOffset > 0) {
+        --p.startOffset;
+        return;
+    }
+    EngineState& st = c_.state;
+    const ModDestinations& mod = st.mod;
+    const int32_t l = p.layer;
+    const int32_t vs = v.slot;
+    Layer& layer = st.layers[l];
+    const LayerSection& ls = c_.record.layer[l];
+
+    // Glide.
+    if (c_.portamentoRecord(l) && v.glideStep > 0.0f)
+        v.pitch += std::clamp(v.targetPitch - v.pitch, -v.glideStep, v.glideStep);
+
+    // LFOs.
+    LfoOutput lfos[2] = {};
+    bool used[2] = {};
+    float lfoPitch = 0.0f, shape = 0.0f, fx0 = 0.0f, fx1 = 0.0f;
+    const bool arpRunning = UnitCalls::arpClockRunning(layer);
+    for (int32_t j = 0; j < 2; ++j) {
+        const int8_t* lfo = ls.lfo[j];
+        if (!lfoInUse(lfo))
+            continue;
+        used[j] = true;
+        lfos[j] = arpRunning && lfo[kLfoTrigger] == 2 ? arpLfo_[l][j] : layerLfo(layer, lfo, 2 * j, vs);
+        lfoPitch += byteUnit(lfo[kLfoToPitch]) * lfos[j].bipolar * 48.0f;
+        shape += byteUnit(lfo[kLfoToShape]) * lfos[j].unipolar;
+        fx0 += byteUnit(lfo[kLfoToInsert0]) * lfos[j].unipolar;
+        fx1 += byteUnit(lfo[kLfoToInsert1]) * lfos[j].unipolar;
+    }
+    layer.lfoFxMod[0] = fx0;
+    layer.lfoFxMod[1] = fx1;
+
+    // Source pitches and values.
+    const float bend = st.master.bendFollower + st.vibrato;
+    for (int32_t i = 0; i < EngineState::kSlots; ++i) {
+        if (ls.srcs[i] == 0 || p.pickMask[i] == 0)
+            continue;
+        OscillatorSlot& slot = st.slots[i];
+        const int8_t* osc = c_.record.osc[i];
+        const float tracking = static_cast<float>(osc[kOscKeyTracking]) * 0.01f;
+        const float offset = static_cast<float>(osc[kOscTranspose]) + static_cast<float>(osc[kOscDetune]) * 0.01f + lfoPitch;
+        const float pitch = 60.0f + tracking * (v.pitch - 60.0f + bend) + p.detune[i][0] + offset;
+        const float octavePitch = 60.0f + tracking * (v.pitch - 48.0f + bend) + offset + p.detune[i][1];
+        const float volume = clamp01(byteUnit(osc[kOscVolume]) + mod[dest::kSlotFirst + 3 * i]);
+        const float pan = clamp01(byteUnit(osc[kOscPan]) + mod[dest::kSlotFirst + 3 * i + 1]);
+        const float octaveVolume = clamp01(byteUnit(osc[kOscOctaveUpVolume]) + mod[dest::kSlotFirst + 3 * i + 2]);
+        const float value60 = byteUnit(osc[kOscPlayerValue60]);
+        const bool octaveUp = osc[kOscOctaveUp] != 0;
+        if (slot.oscillatorFlag) {
+            VaOscillator& o = slot.oscillator[0];
+            o.setVoicePitch(pitch + kOscillatorOctave, vs);
+            o.setParameter(VaOscillator::kGain, volume);
+            o.setParameter(VaOscillator::kPan, pan);
+            o.setParameter(VaOscillator::kDistortion, value60);
+            o.setVoiceValue(VaOscillator::kVoiceGain, p.gain[i][0], vs);
+            o.setVoiceValue(VaOscillator::kMorphOffset, shape, vs);
+            if (octaveUp) {
+                VaOscillator& u = slot.oscillator[1];
+                u.setVoicePitch(octavePitch + kOscillatorOctave, vs);
+                u.setParameter(VaOscillator::kGain, octaveVolume);
+                u.setParameter(VaOscillator::kPan, pan);
+                u.setParameter(VaOscillator::kDistortion, value60);
+                u.setVoiceValue(VaOscillator::kVoiceGain, p.gain[i][1], vs);
+                u.setVoiceValue(VaOscillator::kMorphOffset, shape, vs);
+            }
+        } else {
+            SamplePlayer& s = slot.player[0];
+            UnitCalls::playerSetPitch(s, pitch, vs);
+            s.setParameter(0, volume);
+            s.setParameter(1, pan);
+            s.setParameter(7, value60);
+            UnitCalls::playerSetVoiceGain(s, p.gain[i][0], vs);
+            if (octaveUp) {
+                SamplePlayer& u = slot.player[1];
+                UnitCalls::playerSetPitch(u, octavePitch, vs);
+                u.setParameter(0, octaveVolume);
+                u.setParameter(1, pan);
+                u.setParameter(7, value60);
+                UnitCalls::playerSetVoiceGain(u, p.gain[i][1], vs);
+            }
+        }
+    }
+
+    // Level.
+    const float base = byteUnit(ls.amp[kAmpVolume]) * 2.0f * (1.0f - std::fabs(mod[dest::kLayerLevel])) *
+                       byteUnit(c_.record.prop.presetVolume);
+    float level = base * base;
+    if (p.spikeTime > 0.0f) {
+        p.spikeTime -= 10.0f / c_.host.ticksPerSecond();
+        level *= p.spikeGain;
+    }
+    level *= velocityFactor(byteUnit(ls.amp[kAmpVelocity]), v.velocity) *
+             velocityFactor(byteUnit(c_.record.prop.velocityToVolume), v.velocity);
+    layer.ampEnvelope.tick(vs);
+    level *= layer.ampEnvelope.level(vs);
+
+    // Pan.
+    const int32_t m = modifierAmount(c_.record.ampModifier[kAmpModPan], mod[dest::kPan] * 2.0f);
+    float pan = modify(byteUnit(ls.amp[kAmpPan]), m, c_.ampModifierActive());
+    pan = clamp01(clamp01(clamp01(pan + p.randomPan) + p.alternatingPan) + p.keyPan);
+    for (int32_t j = 0; j < 2; ++j) {
+        if (!used[j])
+            continue;
+        const int8_t* lfo = ls.lfo[j];
+        level *= 1.0f + byteUnit(lfo[kLfoToVolume]) * (lfos[j].unipolar - 1.0f);
+        const float toPan = byteUnit(lfo[kLfoToPan]);
+        pan = clamp01(pan + toPan * toPan * lfos[j].bipolar);
+    }
+
+    // Voice filter.
+    if (ls.filter[kFilterOn] != 0) {
+        const EngineState::LayerTick& t = st.layerTick[l];
+        layer.cutoffSmoother.processValue(t.cutoff, vs, samples);
+        layer.amountSmoother.processValue(t.envAmount, vs, samples);
+        const float cutoff0 = layer.cutoffSmoother.current(vs);
+        const float amount = layer.amountSmoother.current(vs);
+        const float fc = velocityFactor(byteUnit(ls.filter[kFilterVelocityToCutoff]), v.velocity);
+        const float fr = velocityFactor(byteUnit(ls.filter[kFilterVelocityToResonance]), v.velocity);
+        const float fe = velocityFactor(byteUnit(ls.filter[kFilterVelocityToEnvAmount]), v.velocity);
+        const float base01 = clamp01(cutoff0 * fc + static_cast<float>(v.note - 64) * 0.02f *
+                                                        static_cast<float>(ls.filter[kFilterKeyTracking]) / 128.0f);
+        layer.filterEnvelope.tick(vs);
+        float cutoff = clamp01(clamp01(layer.filterEnvelope.level(vs) * fe * amount + base01) + p.randomCutoff);
+        float resonance = t.resonance * fr;
+        const float drive = clamp01(byteUnit(ls.filter[kFilterDrive]) + mod[dest::kVoiceFilterDrive]);
+        for (int32_t j = 0; j < 2; ++j) {
+            if (!used[j])
+                continue;
+            cutoff = clamp01(cutoff + lfos[j].bipolar * byteUnit(ls.lfo[j][kLfoToCutoff]));
+            resonance = clamp01(resonance + byteUnit(ls.lfo[j][kLfoToResonance]) * lfos[j].bipolar);
+        }
+        Module* filter = std::atomic_ref<Module*>(layer.currentFilter).load(std::memory_order_relaxed);
+        if (filter && vs < filter->voiceCount() && filter->parameterCount() >= 3) {
+            float* values = filter->voiceValues(vs);
+            values[0] = cutoff;
+            values[1] = resonance;
+            values[2] = drive;
+        }
+    }
+
+    // Gain targets.
+    if (!v.stolen) {
+        float left, right;
+        panGains(pan, left, right);
+        p.targetGain[0] = level * left;
+        p.targetGain[1] = level * right;
+    }
+    v.age += 1.0f;
+}
+
+} // namespace orvan

@@ -1,0 +1,397 @@
+#include "engine/synth/Renderer.h"
+
+#include "engine/preset/PresetBytes.h"
+#include "engine/synth/InsertSlotTable.h"
+#include "plugin/AudibleLength.h"
+#include "plugin/ChannelState.h"
+#include "plugin/Voice.h"
+#include "plugin/VoicePool.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+
+namespace orvan {
+
+namespace {
+
+using namespace preset;
+
+void clear(float** pair, int32_t frames)
+{
+    std::memset(pair[0], 0, static_cast<size_t>(frames) * sizeof(float));
+    std::memset(pair[1], 0, static_cast<size_t>(frames) * sizeof(float));
+}
+
+void add(float** to, float* const* from, int32_t frames)
+{
+    for (int c = 0; c < 2; ++c) {
+        if (!to[c])
+            continue;
+        for (int32_t j = 0; j < frames; ++j)
+            to[c][j] += from[c][j];
+    }
+}
+
+bool hasTail(int8_t type) { return type == 1 || type == 2; } // flanger and phaser ring on
+
+// A unit value or 0 when it is too small to matter.
+float gainOrZero(float x) { return x > 0.0000000001f ? x : 0.0f; }
+
+float parameterOf(const Module& m, int32_t index) { return index < m.parameterCount() ? m.value(index) : 0.0f; }
+
+} // namespace
+
+// --- voices ---------------------------------------------------------------------------------
+
+bool Renderer::renderVoice(Voice& v, float** scratch, int32_t n)
+{
+    EngineState& st = c_.state;
+    const VoiceParams& p = *v.params;
+    const LayerSection& ls = c_.record.layer[p.layer];
+    const int32_t mask = st.renderMask.load(std::memory_order_relaxed);
+    const int32_t vs = v.slot;
+    clear(scratch, n);
+    bool sounding = false;
+    bool pending = false;
+    for (int32_t i = 0; i < EngineState::kSlots; ++i) {
+        if (ls.srcs[i] == 0 || p.pickMask[i] == 0 || ((mask >> i) & 1) == 0)
+            continue;
+        const int8_t* osc = c_.record.osc[i];
+        if (static_cast<float>(osc[kOscStartDelay]) > v.age) {
+            pending = true;
+            continue;
+        }
+        OscillatorSlot& slot = st.slots[i];
+        const bool octaveUp = osc[kOscOctaveUp] != 0;
+        if (slot.oscillatorFlag) {
+            if (p.gain[i][0] != 0.0f)
+                slot.oscillator[0].process(scratch, scratch, n, vs);
+            if (octaveUp && p.gain[i][1] != 0.0f)
+                slot.oscillator[1].process(scratch, scratch, n, vs);
+            sounding = true;
+        } else {
+            if (p.gain[i][0] != 0.0f && UnitCalls::playerVoiceActive(slot.player[0], vs)) {
+                slot.player[0].process(scratch, scratch, n, vs);
+                sounding = true;
+            }
+            if (octaveUp && p.gain[i][1] != 0.0f && UnitCalls::playerVoiceActive(slot.player[1], vs)) {
+                slot.player[1].process(scratch, scratch, n, vs);
+                sounding = true;
+            }
+        }
+    }
+    if (!sounding && !pending)
+        return false;
+    Layer& layer = st.layers[p.layer];
+    if (ls.filter[kFilterOn] != 0)
+        if (Module* f = std::atomic_ref<Module*>(layer.currentFilter).load(std::memory_order_relaxed))
+            f->process(scratch, scratch, n, vs);
+    layer.distortion.process(scratch, scratch, n, vs);
+    return true;
+}
+
+void Renderer::mixVoice(Voice& v, float** scratch, float** bus, int32_t n)
+{
+    VoiceParams& p = *v.params;
+    const float c = kGainCoefficient * (44100.0f / std::max(c_.host.sampleRate(), 1.0f));
+    // The attack snap: a faster fade-in during the voice's first ticks.
+    const float snap = std::clamp(byteUnit(c_.record.layer[p.layer].amp[kAmpAttackSnap]), 0.0f, 1.0f);
+    for (int ch = 0; ch < 2; ++ch) {
+        const float target = p.targetGain[ch];
+        float current = p.currentGain[ch];
+        const float* in = scratch[ch];
+        float* out = bus[ch];
+        if (std::fabs(target - current) < kSnap) {
+            if (std::fabs(1.0f - target) < kSnap) {
+                for (int32_t j = 0; j < n; ++j)
+                    out[j] += in[j];
+            } else if (target >= kSnap) {
+                for (int32_t j = 0; j < n; ++j)
+                    out[j] += in[j] * target;
+            }
+            current = target;
+        } else {
+            const float k = target >= current && v.age < 5.0f ? c + snap * (1.0f - c) : c;
+            for (int32_t j = 0; j < n; ++j) {
+                out[j] += current * in[j];
+                current += k * (target - current);
+            }
+        }
+        p.currentGain[ch] = current;
+    }
+}
+
+void Renderer::render(float** output, int32_t n)
+{
+    if (n <= 0 || !output || !output[0])
+        return;
+    EngineState& st = c_.state;
+    VoicePool& pool = c_.host.voicePool();
+    float* scratch[2] = {c_.host.workBuffer(0), c_.host.workBuffer(1)};
+    float* pairs[EngineState::kLayers][2];
+    for (int32_t l = 0; l < EngineState::kLayers; ++l) {
+        pairs[l][0] = c_.host.workBuffer(2 + 2 * l);
+        pairs[l][1] = c_.host.workBuffer(3 + 2 * l);
+        st.layerSounding[l] = false;
+    }
+
+    if (pool.activeCount() > 0) {
+        const int32_t quality = c_.host.ultraQualityExport() ? 4 : kQualityTable[clampedIndex(c_.record.bank.renderQuality, 3)];
+        for (OscillatorSlot& slot : st.slots)
+            for (SamplePlayer& player : slot.player)
+                UnitCalls::playerSetQuality(player, quality);
+    }
+
+    const float sampleRate = c_.host.sampleRate();
+    for (int32_t i = 0; i < pool.activeCount();) {
+        Voice& v = *pool.active(i);
+        if (v.age == 0.0f) {
+            ++i;
+            continue;
+        }
+        if (!renderVoice(v, scratch, n)) {
+            pool.release(&v); // the voice that takes its place is next
+            continue;
+        }
+        const int32_t l = v.params->layer;
+        if (!st.layerSounding[l]) {
+            clear(pairs[l], n);
+            st.layerSounding[l] = true;
+            const LayerSection& ls = c_.record.layer[l];
+            for (int32_t j = 0; j < 2; ++j) {
+                const InsertSlotSection& slot = ls.insert[j];
+                if (slot.header[kInsertOn] != 0 && !c_.features(l).off(FeatureMatrix::Switch(FeatureMatrix::kInsert0 + j)) &&
+                    hasTail(slot.header[kInsertType]))
+                    st.layers[l].layerFxTail = static_cast<int32_t>(sampleRate);
+            }
+        }
+        mixVoice(v, scratch, pairs[l], n);
+        const VoiceParams& p = *v.params;
+        const bool finished = v.stolen || !st.layers[l].ampEnvelope.isVoiceActive(v.slot);
+        if (finished && p.currentGain[0] < kFreeThreshold && p.currentGain[1] < kFreeThreshold) {
+            pool.release(&v);
+            continue;
+        }
+        ++i;
+    }
+
+    bool layersActive = false;
+    for (int32_t l = 0; l < EngineState::kLayers; ++l) {
+        runLayer(l, output, n);
+        layersActive = layersActive || st.layerSounding[l] || st.layers[l].delayActive != 0;
+    }
+    runMasterInserts(output, n, layersActive);
+    if (c_.record.tranceGate[kGateOn] != 0 && output[1])
+        UnitCalls::applyTranceGate(st.master.tranceGate, c_.record.tranceGate, output, n);
+}
+
+// --- layer chains ---------------------------------------------------------------------------
+
+bool Renderer::layerGateOn(int32_t l) const
+{
+    return c_.record.layer[l].tranceGate[kGateOn] != 0 && !c_.features(l).off(FeatureMatrix::kTranceGate) &&
+           c_.record.tranceGate[kGateOn] == 0;
+}
+
+void Renderer::runLayer(int32_t l, float** output, int32_t n)
+{
+    EngineState& st = c_.state;
+    Layer& layer = st.layers[l];
+    const LayerSection& ls = c_.record.layer[l];
+    const FeatureMatrix features = c_.features(l);
+    float* bus[2] = {c_.host.workBuffer(2 + 2 * l), c_.host.workBuffer(3 + 2 * l)};
+    bool& sounding = st.layerSounding[l];
+
+    if (layer.layerFxTail > 0) {
+        if (!sounding) {
+            clear(bus, n);
+            sounding = true;
+        }
+        layer.layerFxTail -= n;
+    }
+
+    bool gated = false;
+    if (sounding) {
+        if (ls.bb[kBandOn] != 0)
+            layer.bandShaper.process(bus, bus, n, 0);
+        layer.equalizer.process(bus, bus, n, 0);
+        for (int32_t j = 0; j < 2; ++j) {
+            const InsertSlotSection& slot = ls.insert[j];
+            if (slot.header[kInsertOn] == 0 || features.off(FeatureMatrix::Switch(FeatureMatrix::kInsert0 + j)))
+                continue;
+            const EffectType type = effectTypeFor(slot.header[kInsertType]);
+            Module* unit = layer.insert[j].unitFor(type);
+            if (!unit)
+                continue;
+            if (type == EffectType::kDegrader || type == EffectType::kDistortion)
+                unit->setParameter(2, clamp01(clamp01(layer.lfoFxMod[j]) +
+                                              byteUnit(slot.params[static_cast<int>(type)][kEffectValue1])));
+            unit->process(bus, bus, n, 0);
+        }
+        if (layerGateOn(l)) {
+            UnitCalls::applyTranceGate(layer.tranceGate, ls.tranceGate, bus, n);
+            gated = true;
+        }
+    }
+
+    const int8_t* dly = ls.delay;
+    if (dly[kDelayOn] != 0 && !features.off(FeatureMatrix::kDelay) && c_.record.masterDelay[kDelayOn] == 0) {
+        // A silent layer's bus holds an older block: the delay rings on silence instead.
+        if (!sounding)
+            clear(bus, n);
+        const ModDestinations& mod = st.mod;
+        if (layer.delayActive != 0) {
+            Delay& d = layer.delay;
+            d.setMix(clamp01(byteUnit(dly[kDelayMix]) + mod[dest::kDelayMix]));
+            d.setParameter(Delay::kBothFeedbacks, clamp01(byteUnit(dly[kDelayFeedback]) + mod[dest::kDelayFeedback]));
+            d.setParameter(Delay::kModDepth, clamp01(byteUnit(dly[kDelayModulation]) + mod[dest::kDelayModulation]));
+            d.setParameter(Delay::kBothLowCuts, clamp01(byteUnit(dly[kDelayLowCut]) + mod[dest::kDelayLowCut]));
+            d.setParameter(Delay::kBothDampings, clamp01(byteUnit(dly[kDelayHighCut]) + mod[dest::kDelayHighCut]));
+            d.process(bus, bus, n, 0);
+        }
+        if (audibleLength(bus, n) != 0) {
+            layer.delayActive = 1;
+            layer.delaySilence = 0;
+        } else {
+            layer.delaySilence = layer.delaySilence < EngineState::kLongSilence ? layer.delaySilence + n : layer.delaySilence;
+            layer.delayActive = layer.delaySilence < layer.delay.lineLength() ? 1 : 0;
+        }
+    } else {
+        layer.delayActive = 0;
+        layer.delaySilence = 0;
+    }
+
+    if ((sounding || layer.delayActive != 0) && c_.host.loadErrorCount() == 0)
+        add(output, bus, n);
+    // A gate that did not run on a silent layer still keeps its steps and ramps moving.
+    if (layerGateOn(l) && !gated)
+        UnitCalls::applyTranceGate(layer.tranceGate, ls.tranceGate, bus, n);
+}
+
+// --- master chain ---------------------------------------------------------------------------
+
+void Renderer::runMasterInserts(float** output, int32_t n, bool layersActive)
+{
+    EngineState& st = c_.state;
+    if (!output[1])
+        return;
+    if (layersActive) {
+        for (const InsertSlotSection& slot : c_.record.masterInsert)
+            if (slot.header[kInsertOn] != 0 && hasTail(slot.header[kInsertType]))
+                st.masterFxTail = static_cast<int32_t>(c_.host.sampleRate());
+    } else if (st.masterFxTail <= 0) {
+        return;
+    }
+    st.masterFxTail -= n;
+    const ModDestinations& mod = st.mod;
+    for (int32_t s = 0; s < 2; ++s) {
+        const InsertSlotSection& slot = c_.record.masterInsert[s];
+        if (slot.header[kInsertOn] == 0)
+            continue;
+        const EffectType type = effectTypeFor(slot.header[kInsertType]);
+        Module* unit = st.master.insert[s].unitFor(type);
+        if (!unit)
+            continue;
+        const int t = static_cast<int>(type);
+        const int8_t* block = slot.params[t];
+        if (t <= kLastDryWetType)
+            UnitCalls::setDryWet(*unit,
+                                 gainOrZero(clamp01(byteUnit(block[kEffectDry]) + mod[kMasterDryWetDestinations[s][0]])),
+                                 gainOrZero(clamp01(byteUnit(block[kEffectWet]) + mod[kMasterDryWetDestinations[s][1]])));
+        for (const ModulatedInsertParam& m : kMasterModulatedParams) {
+            if (m.type != t)
+                continue;
+            const float x = byteUnit(block[m.byte]) + mod[m.destination[s]];
+            unit->setParameter(m.parameter, m.bipolar ? bipolar(x) : clamp01(x));
+        }
+        unit->process(output, output, n, 0);
+    }
+}
+
+void Renderer::postRender(float** output, int32_t n)
+{
+    if (n <= 0 || !output || !output[0] || !output[1])
+        return;
+    EngineState& st = c_.state;
+    MasterSection& m = st.master;
+    const ModDestinations& mod = st.mod;
+    const float rate = c_.host.sampleRate();
+
+    if (audibleLength(output, n) != 0 || st.masterActive != 0) {
+        int32_t tail = 0;
+        const int8_t* flt = c_.record.masterFilter;
+        if (flt[kMasterFilterOn] != 0 && !c_.moduleOff(kModuleMasterFilter)) {
+            m.filter.setParameter(0, clamp01(byteUnit(flt[kMasterFilterCutoff]) + mod[dest::kMasterCutoff]));
+            m.filter.setParameter(1, clamp01(byteUnit(flt[kMasterFilterResonance]) + mod[dest::kMasterResonance]));
+            m.filter.process(output, output, n, 0);
+        }
+        for (int32_t k = 0; k < 4; ++k) {
+            const EqBandSection& band = c_.record.outputEq[k];
+            const float f = mod[dest::kOutputEqFirst + 3 * k];
+            m.outputEq.setParameter(1 + 5 * k, static_cast<float>(band.bytes[0]));
+            m.outputEq.setParameter(2 + 5 * k, static_cast<float>(band.bytes[1]));
+            m.outputEq.setParameter(3 + 5 * k, std::clamp(f * f + static_cast<float>(band.values[0]) / 22050.0f,
+                                                          20.0f / 22050.0f, 18000.0f / 22050.0f));
+            m.outputEq.setParameter(4 + 5 * k, std::clamp(static_cast<float>(band.values[2]) / 127.0f +
+                                                              mod[dest::kOutputEqFirst + 3 * k + 1], 0.0f, 8.0f));
+            m.outputEq.setParameter(5 + 5 * k, clamp01(eqGainUnit(band.values[1]) + mod[dest::kOutputEqFirst + 3 * k + 2]));
+        }
+        m.outputEq.process(output, output, n, 0);
+        c_.host.removeDc(output[0], n, 0);
+        c_.host.removeDc(output[1], n, 1);
+
+        const int8_t* dly = c_.record.masterDelay;
+        if (dly[kDelayOn] != 0 && !c_.moduleOff(kModuleMasterDelay)) {
+            Delay& d = m.delay;
+            d.setAuxFlag(true);
+            d.setMix(clamp01(byteUnit(dly[kDelayMix]) + mod[dest::kDelayMix]));
+            d.setParameter(Delay::kBothFeedbacks, clamp01(byteUnit(dly[kDelayFeedback]) + mod[dest::kDelayFeedback]));
+            d.setParameter(Delay::kModDepth, clamp01(byteUnit(dly[kDelayModulation]) + mod[dest::kDelayModulation]));
+            d.setParameter(Delay::kBothLowCuts, clamp01(byteUnit(dly[kDelayLowCut]) + mod[dest::kDelayLowCut]));
+            d.setParameter(Delay::kBothDampings, clamp01(byteUnit(dly[kDelayHighCut]) + mod[dest::kDelayHighCut]));
+            if (d.tempo() != c_.tempo())
+                d.setTempo(c_.tempo());
+            d.process(output, output, n, 0);
+            tail = d.lineLength();
+        }
+        const int8_t* rev = c_.record.reverb;
+        if (rev[kReverbOn] != 0 && !c_.moduleOff(kModuleReverb)) {
+            Reverb& r = m.reverb;
+            auto squared = [](float x) { return x * x; };
+            r.setMix(clamp01(byteUnit(rev[kReverbMix]) + mod[dest::kReverbMix]));
+            r.setParameter(1, squared(clamp01(byteUnit(rev[kReverbDecay]) + mod[dest::kReverbDecay])));
+            r.setParameter(5, clamp01(byteUnit(rev[kReverbModulation]) + mod[dest::kReverbModulation]));
+            r.setParameter(6, squared(clamp01(byteUnit(rev[kReverbLowCut]) + mod[dest::kReverbLowCut])));
+            r.setParameter(7, squared(clamp01(byteUnit(rev[kReverbHighCut]) + mod[dest::kReverbHighCut])));
+            r.process(output, output, n, 0);
+            // The chain keeps running through the pre-delay (parameter 2, in seconds).
+            tail += static_cast<int32_t>(std::clamp(parameterOf(r, 2), 0.0f, 10.0f) * rate * 1.05f);
+        }
+        m.limiter.process(output, output, n, 0);
+
+        st.masterActive = audibleLength(output, n) != 0 ? 1 : 0;
+        if (tail != 0) {
+            if (st.masterActive != 0) {
+                st.masterSilence = 0;
+            } else {
+                if (st.masterSilence < EngineState::kLongSilence)
+                    st.masterSilence += n;
+                st.masterActive = st.masterSilence < tail + n ? 1 : 0;
+            }
+        }
+    } else {
+        m.delay.setAuxFlag(false);
+    }
+
+    c_.host.feedAnalyser(output, n);
+
+    const ChannelState* ch = st.modChannel;
+    const float volume = static_cast<float>(c_.record.prop.outputVolume) * 2.0f / 127.0f;
+    const float cc = ch ? ch->controllers[7] * ch->controllers[11] : 1.0f;
+    const float step = std::ldexp(1.0f, c_.record.bank.outputGainStep & 31);
+    c_.host.setOutputGainTarget(volume * volume * cc * 0.5f * step);
+}
+
+} // namespace orvan

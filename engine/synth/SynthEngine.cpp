@@ -1,0 +1,29 @@
+#include "engine/synth/SynthEngine.h"
+
+#include "engine/aggregates/EnginePlacement.h"
+
+namespace orvan {
+
+SynthEngine::SynthEngine(EngineHost& host, PresetRecord& record)
+    : state_(std::make_unique<EngineState>()),
+      context_{host, record, *state_},
+      notes_(context_),
+      tick_(context_, &SynthEngine::resetNotesFromTick, this),
+      renderer_(context_),
+      presets_(context_)
+{
+    state_->modChannel = &host.channel(0);
+}
+
+void SynthEngine::resetNotesFromTick(void* self, bool notesOnly)
+{
+    static_cast<SynthEngine*>(self)->presets_.resetNotes(notesOnly);
+}
+
+void SynthEngine::placeModules(Module& voice, Module& global)
+{
+    EngineState& s = *state_;
+    placeEngineModules(voice, global, s.slots, s.layers, s.master);
+}
+
+} // namespace orvan
