@@ -2,6 +2,8 @@
 
 #include "engine/aggregates/EffectSlot.h"
 #include "engine/aggregates/PendingUnits.h"
+#include "engine/arp/ArpClock.h"
+#include "engine/arp/Arpeggiator.h"
 #include "engine/control/Envelope.h"
 #include "engine/control/ParamSmoother.h"
 #include "engine/effects/Delay.h"
@@ -10,6 +12,8 @@
 #include "engine/filters/MultiFilter.h"
 #include "engine/filters/StateVariableFilter.h"
 #include "engine/filters/VoiceDistortion.h"
+#include "engine/modulation/Lfo.h"
+#include "engine/modulation/TranceGate.h"
 
 #include <cstdint>
 

@@ -5,6 +5,8 @@
 #include "engine/effects/Delay.h"
 #include "engine/effects/Equalizer.h"
 #include "engine/effects/Limiter.h"
+#include "engine/modulation/Lfo.h"
+#include "engine/modulation/TranceGate.h"
 
 namespace orvan {
 

@@ -14,7 +14,6 @@ public:
 };
 
 namespace pending {
-inline constexpr char kLfo[] = "lfo";
 inline constexpr char kLmh[] = "lmh";
 inline constexpr char kFir[] = "fir";
 inline constexpr char kReverb[] = "aareverb";
@@ -29,7 +28,6 @@ inline constexpr char kGate[] = "Gate";
 inline constexpr char kCompressor[] = "Compressor";
 } // namespace pending
 
-using Lfo = PendingUnit<pending::kLfo>;
 using LowMidHigh = PendingUnit<pending::kLmh>;
 using LadderFilter = PendingUnit<pending::kFir>;
 using Reverb = PendingUnit<pending::kReverb>;
@@ -42,10 +40,5 @@ using StereoEnhancer = PendingUnit<pending::kStereoEnhancer>;
 using FrequencyShifter = PendingUnit<pending::kFrequencyShifter>;
 using Gate = PendingUnit<pending::kGate>;
 using Compressor = PendingUnit<pending::kCompressor>;
-
-// Plain engine state of units still to come (trance gate, arpeggiator).
-struct TranceGateState {};
-struct ArpClock {};
-struct Arpeggiator {};
 
 } // namespace orvan
