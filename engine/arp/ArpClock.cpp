@@ -41,12 +41,6 @@ void ArpClock::configure(const int8_t* record, float gateMod, bool legatoPortame
     gateValue_ = x <= 0.0f ? stepValue_ * 0.01 : (x > 1.0f ? stepValue_ : x * stepValue_);
 }
 
-int32_t ArpClock::joinOffset(int32_t random15)
-{
-    ++strumCount_;
-    return (strum_ + (strum_ * random15 >> 17)) * strumCount_ - ticksSinceChordStep_;
-}
-
 void ArpClock::releaseSounding(ArpVoices& voices)
 {
     if (currentNote_ < 0)

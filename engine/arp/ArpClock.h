@@ -53,10 +53,10 @@ public:
     // One control tick.
     void tick(Arpeggiator& arp, const ArpTickInputs& inputs, ArpVoices& voices);
 
-    // A key pressed while the first chord still sounds joins it; the offset is the next
-    // strum offset counted from the chord step. random15 is a 15-bit random value.
+    // A key pressed while the first chord still sounds joins it, one more strum offset on
+    // from the chord step; addStrum returns the strum count with the new key.
     bool chordJoinOpen() const { return chord_ && chordJoin_ && currentNote_ >= 0; }
-    int32_t joinOffset(int32_t random15);
+    int32_t addStrum() { return ++strumCount_; }
 
     bool running() const { return running_; }
     void setRunning(bool on) { running_ = on; }

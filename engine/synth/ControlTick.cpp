@@ -1,6 +1,6 @@
 #include "engine/synth/ControlTick.h"
 
-#include "engine/core/TempoTables.h"
+#include "engine/synth/ArpStepper.h"
 #include "engine/preset/PresetBytes.h"
 #include "engine/synth/Modifier.h"
 #include "plugin/ChannelState.h"
@@ -58,11 +58,11 @@ void ControlTick::tick(int32_t samples)
         Layer& layer = c_.state.layers[l];
         for (Lfo& lfo : layer.lfo)
             UnitCalls::lfoSetElapsed(lfo, c_.host.elapsedSamples());
-        UnitCalls::advanceTranceGate(layer.tranceGate, c_.record.layer[l].tranceGate);
+        UnitCalls::advanceTranceGate(c_, layer.tranceGate, c_.record.layer[l].tranceGate);
         if (layer.delay.tempo() != c_.tempo())
             layer.delay.setTempo(c_.tempo());
     }
-    UnitCalls::advanceTranceGate(c_.state.master.tranceGate, c_.record.tranceGate);
+    UnitCalls::advanceTranceGate(c_, c_.state.master.tranceGate, c_.record.tranceGate);
 }
 
 void ControlTick::updateModifiers()
@@ -123,13 +123,7 @@ void ControlTick::runArpeggiators()
             UnitCalls::arpRestart(layer);
             resetNotes_(owner_, true);
         }
-        const PortamentoMode port = EngineContext::portamentoMode(c_.portamentoRecord(l));
-        const bool chord = arp[kArpMode] == 5;
-        const bool legato = (port == PortamentoMode::kLegato || port == PortamentoMode::kLegatoNoRestart) && !chord;
-        const float step = TempoTables::syncRate(arp[kArpStepLength]);
-        const float x = byteUnit(arp[kArpGate]) + c_.state.mod[dest::kArpGate];
-        const float gate = x <= 0.0f ? step * 0.01f : (x > 1.0f ? step : x * step);
-        UnitCalls::arpStep(layer, step, gate, arp[kArpStrum], chord, legato);
+        stepArpeggiator(c_, notes_, l, arp);
         if (!displayChosen) {
             c_.state.arpDisplayLayer = l;
             displayChosen = true;

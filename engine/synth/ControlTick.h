@@ -7,6 +7,7 @@
 
 namespace orvan {
 
+class NoteEngine;
 struct Voice;
 
 // Everything that changes at control rate: the matrix, the filter and amp modifiers, the
@@ -17,8 +18,8 @@ public:
     // resetNotes is called when an arpeggiator starts or stops.
     using ResetNotes = void (*)(void* owner, bool notesOnly);
 
-    ControlTick(EngineContext& c, ResetNotes resetNotes, void* owner)
-        : c_(c), matrix_(c), resetNotes_(resetNotes), owner_(owner)
+    ControlTick(EngineContext& c, NoteEngine& notes, ResetNotes resetNotes, void* owner)
+        : c_(c), notes_(notes), matrix_(c), resetNotes_(resetNotes), owner_(owner)
     {
     }
 
@@ -39,6 +40,7 @@ private:
     LfoOutput layerLfo(Layer& layer, const int8_t* lfo, int32_t index, int32_t voice);
 
     EngineContext& c_;
+    NoteEngine& notes_; // the arpeggiators start and release voices
     ModulationMatrix matrix_;
     ResetNotes resetNotes_;
     void* owner_;

@@ -83,7 +83,7 @@ void NoteEngine::noteOn(int32_t channel, int32_t key, int32_t velocity, int32_t 
             continue;
         Layer& layer = c_.state.layers[l];
         if (prior == 0)
-            UnitCalls::startTranceGate(layer.tranceGate, ls.tranceGate);
+            UnitCalls::startTranceGate(c_, layer.tranceGate, ls.tranceGate);
 
         const int8_t* arp = c_.arpRecord(l);
         const int8_t* port = c_.portamentoRecord(l);
@@ -107,7 +107,7 @@ void NoteEngine::noteOn(int32_t channel, int32_t key, int32_t velocity, int32_t 
         anyHeld = anyHeld || c_.host.channel(l).heldCount > 0;
     if (!anyHeld)
         return;
-    UnitCalls::startTranceGate(c_.state.master.tranceGate, c_.record.tranceGate);
+    UnitCalls::startTranceGate(c_, c_.state.master.tranceGate, c_.record.tranceGate);
     for (int32_t n = 0; n < 2; ++n)
         if (c_.record.globalLfo[n][kGlobalLfoMode] == 2)
             UnitCalls::lfoNoteOn(c_.state.master.globalLfo[n], 0);

@@ -184,7 +184,7 @@ void Renderer::render(float** output, int32_t n)
     }
     runMasterInserts(output, n, layersActive);
     if (c_.record.tranceGate[kGateOn] != 0 && output[1])
-        UnitCalls::applyTranceGate(st.master.tranceGate, c_.record.tranceGate, output, n);
+        UnitCalls::applyTranceGate(c_, st.master.tranceGate, c_.record.tranceGate, output, n);
 }
 
 // --- layer chains ---------------------------------------------------------------------------
@@ -231,7 +231,7 @@ void Renderer::runLayer(int32_t l, float** output, int32_t n)
             unit->process(bus, bus, n, 0);
         }
         if (layerGateOn(l)) {
-            UnitCalls::applyTranceGate(layer.tranceGate, ls.tranceGate, bus, n);
+            UnitCalls::applyTranceGate(c_, layer.tranceGate, ls.tranceGate, bus, n);
             gated = true;
         }
     }
@@ -267,7 +267,7 @@ void Renderer::runLayer(int32_t l, float** output, int32_t n)
         add(output, bus, n);
     // A gate that did not run on a silent layer still keeps its steps and ramps moving.
     if (layerGateOn(l) && !gated)
-        UnitCalls::applyTranceGate(layer.tranceGate, ls.tranceGate, bus, n);
+        UnitCalls::applyTranceGate(c_, layer.tranceGate, ls.tranceGate, bus, n);
 }
 
 // --- master chain ---------------------------------------------------------------------------

@@ -9,45 +9,55 @@ namespace orvan {
 
 class ChannelState;
 
-// The engine's calls into units that are still pending (LFOs, arpeggiators, trance gates,
-// the insert effects' dry and wet gains) and into the sample players. Each body is the one place that
-// changes when its unit lands; until then the calls keep the engine running as if the unit
-// were at rest (LFO value 0, no arpeggio, open gates, silent sample players).
+struct EngineContext;
+
+// The engine's calls into the units behind the aggregates (LFOs, arpeggiators, trance
+// gates, the insert effects' dry and wet gains) and into the sample players. Each body is the
+// one place that changes when its unit changes; the insert effects' gains are still pending.
 struct UnitCalls {
     // --- LFO: value -1..1 of a voice after its tick ---
-    static void lfoNoteOn(Lfo&, int32_t /*voice*/) {}
-    static void lfoTick(Lfo&, int32_t /*voice*/) {}
-    static float lfoValue(const Lfo&, int32_t /*voice*/) { return 0.0f; }
-    static void lfoSetElapsed(Lfo&, int32_t /*samples*/) {}
-    static void lfoSetWaveform(Lfo&, int32_t /*waveform*/) {}
+    static void lfoNoteOn(Lfo& lfo, int32_t voice) { lfo.noteOn(voice, 0.0f, 0.0f, 0); }
+    static void lfoTick(Lfo& lfo, int32_t voice) { lfo.tick(voice); }
+    static float lfoValue(const Lfo& lfo, int32_t voice) { return lfo.value(voice); }
+    static void lfoSetElapsed(Lfo& lfo, int32_t samples) { lfo.setElapsedSamples(samples); }
+    static void lfoSetWaveform(Lfo& lfo, int32_t waveform) { lfo.setWaveform(waveform); }
 
-    // --- trance gates, with their preset record ---
-    static void clearTranceGate(TranceGateState&) {}
-    static void startTranceGate(TranceGateState&, const int8_t* /*record*/) {}
-    static void advanceTranceGate(TranceGateState&, const int8_t* /*record*/) {}
-    static void applyTranceGate(TranceGateState&, const int8_t* /*record*/, float** /*pair*/, int32_t /*frames*/) {}
+    // --- trance gates, with their preset record; the timing follows the host's tempo ---
+    static void clearTranceGate(TranceGateState& state) { state = TranceGateState{}; }
+    static void startTranceGate(const EngineContext& c, TranceGateState& state, const int8_t* record);
+    static void advanceTranceGate(const EngineContext& c, TranceGateState& state, const int8_t* record);
+    static void applyTranceGate(const EngineContext& c, TranceGateState& state, const int8_t* record, float** pair,
+                                int32_t frames);
 
-    // --- arpeggiator: while it is pending no record is chosen, so no layer arpeggiates ---
-    static constexpr bool kArpeggiatorAvailable = false;
-    static void arpRestart(Layer&) {}
+    // --- arpeggiator (the clock's tick is stepArpeggiator, engine/synth/ArpStepper.h) ---
+    static constexpr bool kArpeggiatorAvailable = true;
+    static void arpRestart(Layer& layer) { layer.arpeggiator.restart(); }
     // The clock cleared with no note sounding and a gate fraction of 1.0.
-    static void arpClearClock(Layer&) {}
-    static void arpLoad(Layer&, const int8_t* /*record*/) {}
+    static void arpClearClock(Layer& layer) { layer.arpClock.clear(); }
+    static void arpLoad(Layer& layer, const int8_t* record) { layer.arpeggiator.configure(record); }
     // Returns the play count after the rebuild.
-    static int32_t arpRebuildPlayList(Layer&, ChannelState&) { return 0; }
-    static int32_t arpPlayCount(const Layer&) { return 0; }
-    static int32_t arpCurrentNote(const Layer&) { return -1; }
-    static bool arpChordSounding(const Layer&) { return false; }
-    static bool arpChordJoinOpen(const Layer&) { return false; }
-    static int32_t arpTicksSinceStep(const Layer&) { return 0; }
-    static int32_t arpVelocity(const Layer&) { return 0; }
-    static void arpSetVelocity(Layer&, int32_t) {}
-    static int32_t arpAddStrum(Layer&) { return 0; } // strum count after adding one
+    static int32_t arpRebuildPlayList(Layer& layer, ChannelState& state)
+    {
+        layer.arpeggiator.setChannelState(&state);
+        layer.arpClock.setChannelState(&state);
+        layer.arpeggiator.rebuildPlayList();
+        return layer.arpeggiator.playCount();
+    }
+    static int32_t arpPlayCount(const Layer& layer) { return layer.arpeggiator.playCount(); }
+    static int32_t arpCurrentNote(const Layer& layer) { return layer.arpClock.currentNote(); }
+    static bool arpChordSounding(const Layer& layer) { return layer.arpClock.currentNote() >= 0; }
+    static bool arpChordJoinOpen(const Layer& layer) { return layer.arpClock.chordJoinOpen(); }
+    static int32_t arpTicksSinceStep(const Layer& layer) { return layer.arpClock.ticksSinceChordStep(); }
+    static int32_t arpVelocity(const Layer& layer) { return layer.arpClock.velocity(); }
+    static void arpSetVelocity(Layer& layer, int32_t velocity) { layer.arpClock.setVelocity(velocity); }
+    static int32_t arpAddStrum(Layer& layer) { return layer.arpClock.addStrum(); } // strum count after adding one
     // Restart of the clock at the first key of an arpeggio.
-    static void arpStartClock(Layer&, int32_t /*velocity*/, const int8_t* /*record*/) {}
-    static bool arpClockRunning(const Layer&) { return false; }
-    static void arpSetClockRunning(Layer&, bool) {}
-    static void arpStep(Layer&, float /*stepValue*/, float /*gate*/, int32_t /*strum*/, bool /*chord*/, bool /*legato*/) {}
+    static void arpStartClock(Layer& layer, int32_t velocity, const int8_t* record)
+    {
+        layer.arpClock.restart(velocity, record);
+    }
+    static bool arpClockRunning(const Layer& layer) { return layer.arpClock.running(); }
+    static void arpSetClockRunning(Layer& layer, bool on) { layer.arpClock.setRunning(on); }
 
     // --- sample players ---
     static void playerStartZone(SamplePlayer& p, const SampleZone* zone, float start, float range, int32_t voice)

@@ -220,8 +220,9 @@ TEST(ArpClock, AKeyJoinsTheFirstChordUntilTheSecondStep)
     l.press({C, E});
     l.run(10);
     ASSERT_TRUE(l.clock.chordJoinOpen());
-    EXPECT_EQ(l.clock.joinOffset(0), 20 - 10); // one strum on from the chord step
-    EXPECT_EQ(l.clock.joinOffset(0x7FFF), (20 + (20 * 0x7FFF >> 17)) * 2 - 10);
+    EXPECT_EQ(l.clock.ticksSinceChordStep(), 10);
+    EXPECT_EQ(l.clock.addStrum(), 1);
+    EXPECT_EQ(l.clock.addStrum(), 2);
     l.run(120);
     EXPECT_FALSE(l.clock.chordJoinOpen());
 }
