@@ -197,7 +197,7 @@ void SynthBase::resetEngine(bool notesOnly)
 {
     if (!notesOnly) {
         root_->reset();
-        clearEvents();
+        requestClearEvents();
         if (buffer_)
             std::memset(buffer_, 0, static_cast<size_t>(bufferFloats_) * sizeof(float));
         std::memset(dcState_, 0, sizeof dcState_);

@@ -87,6 +87,16 @@ public:
 
     // Event queue.
     void clearEvents() { events_.clear(); }
+    // The queue belongs to the audio thread, which fills it in processEvents outside the
+    // block gate: other threads ask for it to be cleared, and the audio thread clears it
+    // before it next touches it.
+    void requestClearEvents() { clearEventsRequested_.store(true, std::memory_order_release); }
+    void takeClearEventsRequest()
+    {
+        if (clearEventsRequested_.load(std::memory_order_relaxed) &&
+            clearEventsRequested_.exchange(false, std::memory_order_acq_rel))
+            clearEvents();
+    }
     QueuedEvent& pushEvent(int32_t channel, int32_t offset) { return events_.push(channel, offset); }
     void commitEvent() { events_.commit(); }
     QueuedEvent* peekEvent() { return events_.peek(); }
@@ -210,6 +220,7 @@ protected:
     float targetGain_[kMaxOutputs] = {};
     std::atomic<float> currentGain_[kMaxOutputs] = {};
     std::atomic<bool> mute_{false};
+    std::atomic<bool> clearEventsRequested_{false};
     BlockGate gate_;
     double counterPeriod_ = 0.0;
     std::atomic<double> cpuLoad_{0.0};

@@ -32,6 +32,7 @@ int32_t SynthBase::processEvents(vst::VstEvents* list)
 {
     if (!list)
         return 1;
+    takeClearEventsRequest();
     for (int32_t n = 0; n < list->numEvents; ++n) {
         const vst::VstEvent* event = list->events[n];
         if (!event || event->type != vst::kVstMidiType)

@@ -58,6 +58,7 @@ void SynthBase::process(float** inputs, float** outputs, int32_t frames)
         return;
     }
     {
+        takeClearEventsRequest();
         events_.clampArrivals(frames);
         // The buffers hold a stride; a longer host block is rendered in pieces.
         const int32_t piece = stride_ / std::max(description_.blockMultiplier, 1) - 16;

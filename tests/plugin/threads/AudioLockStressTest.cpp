@@ -83,3 +83,30 @@ TEST(AudioLockStress, NoBlockRunsWhileAThreadHoldsTheLock)
     EXPECT_EQ(r.blockGate().inside(), 0);
     EXPECT_FALSE(r.isMuted());
 }
+
+// A preset load resets the engine, queue included, while the host keeps delivering events
+// on its audio thread outside the block gate; the queue must stay the audio thread's.
+TEST(AudioLockStress, EngineResetsBesideIncomingEvents)
+{
+    TestHost host;
+    Probe p;
+    p.start(44100.0f, 64);
+    std::atomic<bool> stop{false};
+    std::thread audio([&] {
+        StereoBlock b(64);
+        vst::VstMidiEvent on{vst::kVstMidiType, sizeof(vst::VstMidiEvent), 10, 0, 0, 0, {char(0x90), 60, 100, 0}, 0, 0, 0, 0};
+        vst::VstEvents list{1, 0, {reinterpret_cast<vst::VstEvent*>(&on), nullptr}};
+        while (!stop.load()) {
+            p.processEvents(&list);
+            p.replacing(b, 64);
+        }
+    });
+    for (int round = 0; round < 300; ++round) {
+        p.lockAudio();
+        p.resetEngine(false);
+        p.unlockAudio();
+    }
+    stop = true;
+    audio.join();
+    EXPECT_EQ(p.blockGate().inside(), 0);
+}
