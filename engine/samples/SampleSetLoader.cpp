@@ -213,8 +213,6 @@ SampleLoadResult loadSampleFile(File& file, SampleSet& set, SampleLoadProgress p
         if (progress)
             progress(context, static_cast<float>(static_cast<double>(decoded) / static_cast<double>(samplesTotal)));
     }
-    if (progress)
-        progress(context, 1.0f);
     return SampleLoadResult::Loaded;
 }
 

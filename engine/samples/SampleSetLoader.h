@@ -14,7 +14,7 @@ enum class SampleLoadResult {
     OutOfMemory, // the set plays nothing
 };
 
-// Progress callback: fraction of the set decoded so far, 0..1.
+// Progress callback: fraction of the set decoded so far, below 1 (the caller reports the end).
 using SampleLoadProgress = void (*)(void* context, float fraction);
 
 // Reads an open ".ors" file into set: validates every header against the file before any
