@@ -18,4 +18,10 @@ void SynthEditor::setMidiActivity(int32_t channel, float level)
 }
 void SynthEditor::bindSkinElements(bool) {}
 
+void SynthEditor::setLoadProgress(int32_t slot, float fraction)
+{
+    progressSlot_ = slot;
+    progress_ = fraction;
+}
+
 } // namespace orvan

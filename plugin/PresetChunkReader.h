@@ -15,6 +15,7 @@ struct ChunkLoadResults {
     int32_t missingSampleSets;
     int32_t loadedSampleSets; // set by the sample-set loader
     int32_t loaderError;      // set by the sample-set loader
+    int32_t missingExpansionCount; // references whose expansion is missing or too new
     int32_t sampleSetReferences;
 
     void clear() { *this = ChunkLoadResults{}; }

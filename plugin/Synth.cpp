@@ -72,6 +72,7 @@ Synth::~Synth()
     if (shared.instanceCount == 0) {
         shared.contentListsBuilt = false;
         shared.contentPath[0] = 0;
+        releaseContentLibrary();
     }
     chunk_.release();
     root().children().clear();

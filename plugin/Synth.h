@@ -51,6 +51,8 @@ public:
     // Engine: notes reset (and with full the whole engine), sample sets released.
     void resetNotes(bool full);
     void unloadSampleSet(int32_t slot);
+    // How many oscillator slots hold the sample set of this name.
+    int32_t countSampleSetUsers(const char* name);
     // Content library: folders under the content path, the skin and expansion lists.
     void loadContentLibrary();
     void rebuildSkinList();
@@ -91,6 +93,7 @@ public:
 
 private:
     void chooseSkin();
+    void releaseContentLibrary();
 
     // Content folders of this instance.
     char skinsFolder_[kPathCapacity] = {};

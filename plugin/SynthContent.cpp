@@ -1,14 +1,46 @@
 #include "plugin/Synth.h"
 
-// The content library's side of the product class. Until it is linked in, no content
-// folder is laid out and no skin or expansion is installed.
+#include "content/ContentInfo.h"
+#include "content/ContentLibrary.h"
+#include "platform/SystemServices.h"
+
+#include <cstdio>
+#include <cstring>
+
+// The content library's side of the product class: the folders below the content path and
+// the lists of installed skins and expansions.
 
 namespace orvan {
 
+namespace {
+
+ContentFolders contentFoldersOf(const char* skins, const char* samples)
+{
+    ContentFolders folders{};
+    std::snprintf(folders.skins, sizeof folders.skins, "%s", skins);
+    std::snprintf(folders.samples, sizeof folders.samples, "%s", samples);
+    return folders;
+}
+
+} // namespace
+
 void Synth::loadContentLibrary()
 {
-    skinsFolder_[0] = samplesFolder_[0] = presetsFolder_[0] = 0;
-    arpPresetsFolder_[0] = gatePresetsFolder_[0] = effectPresetsFolder_[0] = 0;
+    SharedState& shared = sharedState();
+    setContentPath(shared.contentPath);
+    std::snprintf(shared.contentPath, sizeof shared.contentPath, "%s", contentPath());
+
+    char module[kPathCapacity] = {};
+    if (moduleFolder(module, sizeof module - 1))
+        std::strcat(module, "/");
+    ContentFolders folders;
+    orvan::loadContentLibrary(folders, module);
+    std::memcpy(skinsFolder_, folders.skins, kPathCapacity);
+    std::memcpy(samplesFolder_, folders.samples, kPathCapacity);
+    std::memcpy(presetsFolder_, folders.presets, kPathCapacity);
+    std::memcpy(arpPresetsFolder_, folders.arp, kPathCapacity);
+    std::memcpy(gatePresetsFolder_, folders.gate, kPathCapacity);
+    std::memcpy(effectPresetsFolder_, folders.fx, kPathCapacity);
 }
 
 void Synth::rebuildSkinList()
@@ -16,10 +48,19 @@ void Synth::rebuildSkinList()
     SharedState& shared = sharedState();
     ++shared.contentListBuilds;
     shared.contentListsBuilt = true;
+    // The built-in skin package joins the list once the editor carries one.
+    orvan::rebuildSkinList(contentFoldersOf(skinsFolder_, samplesFolder_), nullptr, 0);
 }
 
-void Synth::rebuildExpansionList() {}
+void Synth::rebuildExpansionList() { orvan::rebuildExpansionList(contentFoldersOf(skinsFolder_, samplesFolder_)); }
 
-bool Synth::findSkin(const char*) const { return false; }
+bool Synth::findSkin(const char* baseName) const { return findContentInfo(baseName) != nullptr; }
+
+// The last instance frees the info records and forgets the content path.
+void Synth::releaseContentLibrary()
+{
+    freeContentInfoList();
+    setContentPath("");
+}
 
 } // namespace orvan

@@ -1,7 +1,5 @@
 #include "plugin/Synth.h"
 
-#include "engine/synth/SlotSource.h"
-
 #include <cstring>
 
 // The engine's side of the product class: every operation is the engine's own.
@@ -36,26 +34,6 @@ void Synth::controller(int32_t channel, int32_t number, float value)
 void Synth::render(float** pair, int32_t frames) { engine_.renderer().render(pair, frames); }
 void Synth::controlTick(int32_t samplesToNextTick) { engine_.controlTick().tick(samplesToNextTick); }
 void Synth::postRender(float** buffers, int32_t frames) { engine_.renderer().postRender(buffers, frames); }
-
-// Sample sets arrive with the sample library; a waveform reference selects the slot's
-// oscillators.
-void Synth::unloadSampleSet(int32_t slot)
-{
-    if (slot >= 0 && slot < kOscillatorSlots)
-        clearSlotSource(engine_.state().slots[slot]);
-}
-
-bool Synth::loadSampleSet(int32_t slot, const char* name)
-{
-    if (slot >= 0 && slot < kOscillatorSlots)
-        selectSlotWaveform(engine_.state().slots[slot], name);
-    return true;
-}
-
-bool Synth::slotHasSource(int32_t slot)
-{
-    return slot >= 0 && slot < kOscillatorSlots && engine_.state().slots[slot].sampleSetName[0] != 0;
-}
 
 void Synth::EngineHostAdapter::setOutputGainTarget(float gain)
 {

@@ -69,7 +69,6 @@ void Synth::bindParameters()
 // Seams of the chunk reader; the engine, the preset application and the legacy import
 // replace them.
 void Synth::importLegacyPreset(const uint8_t*, int32_t, bool) {}
-void Synth::setSlotPlayerMode(int32_t, int8_t) {}
 
 void Synth::ChunkHooks::lockAudio() { synth_.lockAudio(); }
 void Synth::ChunkHooks::unlockAudio() { synth_.unlockAudio(); }
