@@ -26,37 +26,75 @@ inline void twoPole(float* s, int lo, int hi, int bp, float x, float g, float da
 }
 
 template <int Structure, int Tap>
-void run(float* s, float& g, float gStep, const float* in, float* out, int32_t frames, const Targets& t)
+inline float sample(float* s, float g, float x, const Targets& t)
 {
-    for (int32_t i = 0; i < frames; ++i) {
-        const float x = in[i];
-        float y;
-        if constexpr (Structure == 0) {
-            const float d = x - s[0];
-            s[0] = s[0] + g * d * drive(t, d) + kDenormalGuard;
-            const float e = d - s[4];
-            s[4] = s[4] + g * e * drive(t, e) + kDenormalGuard;
-            s[1] = x - s[0];
-            s[2] = 2.0f * s[4];
-            s[3] = x - 2.0f * s[4];
-            y = s[Tap];
-        } else {
-            twoPole(s, 0, 1, 2, x, g, t.damping, t);
-            s[3] = x - s[2];
-            y = s[Tap];
-            if constexpr (Structure == 2) {
-                const float stageInput = Tap == 3 ? s[2] : s[Tap];
-                twoPole(s, 4, 5, 6, stageInput, g, 1.05f, t);
-                s[7] = x - s[6];
-                y = s[4 + Tap];
-            }
+    float y;
+    if constexpr (Structure == 0) {
+        const float d = x - s[0];
+        s[0] = s[0] + g * d * drive(t, d) + kDenormalGuard;
+        const float e = d - s[4];
+        s[4] = s[4] + g * e * drive(t, e) + kDenormalGuard;
+        s[1] = x - s[0];
+        s[2] = 2.0f * s[4];
+        s[3] = x - 2.0f * s[4];
+        y = s[Tap];
+    } else {
+        twoPole(s, 0, 1, 2, x, g, t.damping, t);
+        s[3] = x - s[2];
+        y = s[Tap];
+        if constexpr (Structure == 2) {
+            const float stageInput = Tap == 3 ? s[2] : s[Tap];
+            twoPole(s, 4, 5, 6, stageInput, g, 1.05f, t);
+            s[7] = x - s[6];
+            y = s[4 + Tap];
         }
-        out[i] = y;
-        g += gStep;
     }
+    return y;
 }
 
-using Runner = void (*)(float*, float&, float, const float*, float*, int32_t, const Targets&);
+// One channel's run: its states, its coefficient ramp, its input and output.
+struct ChannelRun {
+    float* state;
+    float* g;
+    float gStep;
+    const float* in;
+    float* out;
+};
+
+// Both channels side by side (their chains are independent, so each hides the other's
+// latency); b.state null runs a alone. Local copies of the states stay in registers.
+template <int Structure, int Tap>
+void run(const ChannelRun& a, const ChannelRun& b, int32_t frames, const Targets& t)
+{
+    float sa[8], sb[8];
+    std::copy(a.state, a.state + 8, sa);
+    float ga = *a.g;
+    if (!b.state) {
+        for (int32_t i = 0; i < frames; ++i) {
+            a.out[i] = sample<Structure, Tap>(sa, ga, a.in[i], t);
+            ga += a.gStep;
+        }
+    } else {
+        std::copy(b.state, b.state + 8, sb);
+        float gb = *b.g;
+        for (int32_t i = 0; i < frames; ++i) {
+            const float xa = a.in[i];
+            const float xb = b.in[i];
+            const float ya = sample<Structure, Tap>(sa, ga, xa, t);
+            const float yb = sample<Structure, Tap>(sb, gb, xb, t);
+            a.out[i] = ya;
+            b.out[i] = yb;
+            ga += a.gStep;
+            gb += b.gStep;
+        }
+        std::copy(sb, sb + 8, b.state);
+        *b.g = gb;
+    }
+    std::copy(sa, sa + 8, a.state);
+    *a.g = ga;
+}
+
+using Runner = void (*)(const ChannelRun&, const ChannelRun&, int32_t, const Targets&);
 
 template <int... Modes>
 constexpr auto makeRunners(std::integer_sequence<int, Modes...>)
@@ -115,14 +153,21 @@ void StateVariableFilter::process(float** output, float** input, int32_t frames,
         v.initialised = true;
     }
     const Runner runner = kRunners[mode_];
+    ChannelRun runs[2] = {};
+    int n = 0;
     for (int c = 0; c < 2; ++c) {
         if (!output[c])
             continue;
         Channel& ch = v.channel[c];
         const float* in = input && input[c] ? input[c] : output[c];
-        runner(ch.s, ch.g, (t.f - ch.g) / static_cast<float>(frames), in, output[c], frames, t);
-        ch.g = t.f;
+        runs[n++] = {ch.s, &ch.g, (t.f - ch.g) / static_cast<float>(frames), in, output[c]};
     }
+    if (n > 0)
+        runner(runs[0], runs[1], frames, t);
+    // The ramp ends exactly on the target.
+    for (int c = 0; c < 2; ++c)
+        if (output[c])
+            v.channel[c].g = t.f;
 }
 
 } // namespace orvan

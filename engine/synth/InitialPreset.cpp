@@ -33,7 +33,7 @@ constexpr ByteValue kOscillator[] = {
 
 // Four-pole low pass that opens on the attack and settles warm.
 constexpr ByteValue kFilter[] = {
-    {kFilterOn, 1}, {kFilterType, 2}, {kFilterCutoff, 50}, {kFilterResonance, 25}, {kFilterEnvAmount, 40},
+    {kFilterOn, 1}, {kFilterType, 1}, {kFilterCutoff, 50}, {kFilterResonance, 25}, {kFilterEnvAmount, 40},
     {kFilterKeyTracking, 40}, {kFilterVelocityToCutoff, 30}, {kFilterEnvAttack, 8}, {kFilterEnvDecay, 55},
     {kFilterEnvSustain, 30}, {kFilterEnvRelease, 50},
 };
