@@ -3,6 +3,7 @@
 #include "engine/control/ParamSmoother.h"
 #include "engine/filters/CombFilter.h"
 #include "engine/filters/MultiFilter.h"
+#include "engine/filters/MultiFilterKernels.h"
 #include "engine/filters/StateVariableFilter.h"
 #include "engine/filters/VoiceDistortion.h"
 #include "engine/oscillator/VaOscillator.h"
@@ -142,6 +143,62 @@ void BM_MultiFilter(benchmark::State& state)
     runFilter(state, filter, 0.5f, 0.6f, 0.3f);
 }
 BENCHMARK(BM_MultiFilter)->DenseRange(0, 11);
+
+// The portable scalar kernel, which targets without SSE2 run, at a fixed coefficient.
+void BM_MultiFilterPortable(benchmark::State& state)
+{
+    const int mode = static_cast<int>(state.range(0));
+    MultiFilter coefficients;
+    coefficients.setSampleRate(44100.0f);
+    coefficients.setMode(mode);
+    coefficients.setParameter(0, 0.5f);
+    coefficients.setParameter(1, 0.6f);
+    coefficients.setParameter(2, 0.3f);
+    const auto t = coefficients.targets(0);
+    MultiFilter::Element e{};
+    const float target[4] = {t.g, t.k, t.F, t.sat};
+    for (int q = 0; q < 4; ++q)
+        e.coefficient[q][0] = e.coefficient[q][1] = target[q];
+    const float step[4][2] = {};
+    const MultiFilterKernel kernel = portableMultiFilterKernel(mode);
+    auto left = noise(kBlock), right = noise(kBlock);
+    const auto source = left;
+    for (auto _ : state) {
+        std::copy(source.begin(), source.end(), left.begin());
+        std::copy(source.begin(), source.end(), right.begin());
+        kernel(e, step, left.data(), right.data(), kBlock);
+        benchmark::DoNotOptimize(left[5]);
+    }
+    state.counters["ns_per_sample"] = perSample(kBlock);
+}
+BENCHMARK(BM_MultiFilterPortable)->DenseRange(0, 11);
+
+// An impulse and the 1.5 s of silence after it: the decaying tail must cost no more than sound.
+void BM_MultiFilterDecay(benchmark::State& state)
+{
+    constexpr int kBlocks = 1000;
+    MultiFilter filter;
+    filter.setSampleRate(44100.0f);
+    filter.setVoiceCount(1);
+    filter.setMode(static_cast<int32_t>(state.range(0)));
+    filter.setParameter(0, 0.2f);
+    filter.setParameter(1, 0.6f);
+    filter.setParameter(2, 0.3f);
+    std::vector<float> left(kBlock), right(kBlock);
+    float* bus[2] = {left.data(), right.data()};
+    for (auto _ : state) {
+        filter.resetVoice(0);
+        for (int b = 0; b < kBlocks; ++b) {
+            std::fill(left.begin(), left.end(), 0.0f);
+            std::fill(right.begin(), right.end(), 0.0f);
+            left[0] = right[0] = b == 0 ? 1.0f : 0.0f;
+            filter.process(bus, bus, kBlock, 0);
+        }
+        benchmark::DoNotOptimize(left[5]);
+    }
+    state.counters["ns_per_sample"] = perSample(kBlocks * kBlock);
+}
+BENCHMARK(BM_MultiFilterDecay)->Arg(0)->Arg(2)->Arg(5)->Arg(11);
 
 // The plain transcription: one channel after the other, every branch at run time.
 void BM_MultiFilterPlain(benchmark::State& state)

@@ -18,6 +18,19 @@ std::atomic<int> constructedFilters{1};
 enum Value { kLow, kNotch, kHigh, kBand };
 enum Coefficient { kG, kK, kF, kSat };
 
+// Nothing in the stage updates keeps a decaying tail out of the denormal range, where every
+// operation is many times slower; states this small are cleared once per block instead.
+constexpr float kFlushBelow = 1e-34f;
+
+void flushTinyStates(MultiFilter::Element& e)
+{
+    for (auto& stage : e.state)
+        for (auto& value : stage)
+            for (float& x : value)
+                if (std::fabs(x) < kFlushBelow)
+                    x = 0.0f;
+}
+
 } // namespace
 
 MultiFilter::MultiFilter()
@@ -117,6 +130,7 @@ void MultiFilter::process(float** output, float** input, int32_t frames, int32_t
             done += count;
         }
     }
+    flushTinyStates(e);
     for (int c = 0; c < 2; ++c) {
         e.coefficient[kG][c] = t.g;
         e.coefficient[kK][c] = t.k;

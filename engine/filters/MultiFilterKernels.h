@@ -12,9 +12,9 @@ namespace orvan {
 using MultiFilterKernel = void (*)(MultiFilter::Element& element, const float (&step)[4][2], float* left,
                                    float* right, int32_t frames);
 
-// Plain C++ for any target.
+// Plain scalar C++ for any target.
 MultiFilterKernel portableMultiFilterKernel(int32_t mode);
-// SSE2 lanes; null where the target has none.
+// The stage chains in SSE2 lanes; null where the target has no SSE2.
 MultiFilterKernel sse2MultiFilterKernel(int32_t mode);
 // The fastest of these the target has, chosen at compile time.
 MultiFilterKernel multiFilterKernel(int32_t mode);

@@ -1,6 +1,6 @@
 #include "engine/filters/MultiFilterKernels.h"
 
-#include "engine/filters/FloatLanes.h"
+#include "engine/filters/Sse2Lanes.h"
 
 #include <algorithm>
 #include <array>
@@ -9,6 +9,7 @@
 
 namespace orvan {
 
+#if ORVAN_HAVE_SSE2_LANES
 namespace {
 
 enum Value { kLow, kNotch, kHigh, kBand };
@@ -261,7 +262,7 @@ MultiFilterKernel kernelOf(int32_t mode)
 
 } // namespace
 
-MultiFilterKernel portableMultiFilterKernel(int32_t mode) { return kernelOf<PortableLanes>(mode); }
+#endif
 
 MultiFilterKernel sse2MultiFilterKernel([[maybe_unused]] int32_t mode)
 {
