@@ -104,6 +104,7 @@ void ArpClock::tick(Arpeggiator& arp, const ArpTickInputs& inputs, ArpVoices& vo
             releaseSounding(voices);
         return;
     }
+    // The gate runs from the step, so a swung note is shorter by its delay.
     gatePhase_ = stepPhase_;
     const int32_t previous = currentNote_;
     currentNote_ = key;

@@ -127,7 +127,7 @@ void NoteEngine::arpeggiateNoteOn(ChannelState& s, int32_t l, int32_t key, int32
         else
             releaseNote(l, UnitCalls::arpCurrentNote(layer), 0);
         UnitCalls::arpStartClock(layer, velocity, arp);
-        UnitCalls::arpRestart(layer);
+        UnitCalls::arpReset(layer);
     } else if (chordMode && UnitCalls::arpChordJoinOpen(layer) && UnitCalls::arpChordSounding(layer)) {
         releaseNote(l, key, 0);
         const int32_t v = latestVelocity ? velocity : UnitCalls::arpVelocity(layer);
@@ -343,7 +343,7 @@ Voice* NoteEngine::startVoice(ChannelState& s, int32_t l, int32_t key, int32_t v
     for (int32_t k : {0, 2}) {
         layer.rateFade[k].noteOn(vs, 0.0f, 0.0f, 0);
         layer.depthFade[k].noteOn(vs, 0.0f, 0.0f, 0);
-        UnitCalls::lfoNoteOn(layer.lfo[k], vs);
+        UnitCalls::lfoVoiceStart(layer.lfo[k], ls.lfo[k / 2], layer.rateFade[k], vs);
     }
 
     // 8-11. Random cutoff and pan, spread, key pan and spike.
@@ -427,7 +427,7 @@ void NoteEngine::glideVoices(int32_t, int32_t l, int32_t key, int32_t, int32_t d
         for (int32_t k : {0, 2}) {
             layer.rateFade[k].noteOn(vs, 0.0f, 0.0f, 0);
             layer.depthFade[k].noteOn(vs, 0.0f, 0.0f, 0);
-            UnitCalls::lfoNoteOn(layer.lfo[k], vs);
+            UnitCalls::lfoVoiceStart(layer.lfo[k], c_.record.layer[l].lfo[k / 2], layer.rateFade[k], vs);
         }
     }
 }

@@ -2,6 +2,8 @@
 
 #include "engine/aggregates/Layer.h"
 #include "engine/aggregates/OscillatorSlot.h"
+#include "engine/preset/PresetBytes.h"
+#include "engine/preset/PresetScaling.h"
 
 #include <cstdint>
 
@@ -17,6 +19,14 @@ struct EngineContext;
 struct UnitCalls {
     // --- LFO: value -1..1 of a voice after its tick ---
     static void lfoNoteOn(Lfo& lfo, int32_t voice) { lfo.noteOn(voice, 0.0f, 0.0f, 0); }
+    // A layer LFO's voice start: the rate the voice's first tick will use is in place first,
+    // so that a free-running voice starts at the phase of its own rate.
+    static void lfoVoiceStart(Lfo& lfo, const int8_t* record, const Envelope& rateFade, int32_t voice)
+    {
+        lfo.setParameter(Lfo::kRate, clamp01(byteUnit(record[preset::kLfoRate]) +
+                                                 byteUnit(record[preset::kLfoRateFadeAmount]) * rateFade.level(voice)));
+        lfoNoteOn(lfo, voice);
+    }
     static void lfoTick(Lfo& lfo, int32_t voice) { lfo.tick(voice); }
     static float lfoValue(const Lfo& lfo, int32_t voice) { return lfo.value(voice); }
     static void lfoSetElapsed(Lfo& lfo, int32_t samples) { lfo.setElapsedSamples(samples); }
@@ -31,7 +41,9 @@ struct UnitCalls {
 
     // --- arpeggiator (the clock's tick is stepArpeggiator, engine/synth/ArpStepper.h) ---
     static constexpr bool kArpeggiatorAvailable = true;
+    // Restart empties the play list; reset keeps it and starts the walk from its first key.
     static void arpRestart(Layer& layer) { layer.arpeggiator.restart(); }
+    static void arpReset(Layer& layer) { layer.arpeggiator.reset(); }
     // The clock cleared with no note sounding and a gate fraction of 1.0.
     static void arpClearClock(Layer& layer) { layer.arpClock.clear(); }
     static void arpLoad(Layer& layer, const int8_t* record) { layer.arpeggiator.configure(record); }

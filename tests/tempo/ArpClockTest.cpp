@@ -176,6 +176,11 @@ TEST(ArpClock, ShuffleDelaysTheOffBeatsOfSwingingStepLengths)
         ASSERT_GE(started.size(), c.offsets.size());
         for (size_t i = 0; i < c.offsets.size(); ++i)
             EXPECT_EQ(started[i].offset, c.offsets[i]) << int(c.stepIndex) << " step " << i;
+        // The gate counts from the step: a swung note ends where it would have unswung.
+        const std::vector<Event> released = l.voices.of(Event::kRelease);
+        const double gate = 64 / 127.0 * l.clock.stepValue() / 120.0 * 1000.0;
+        for (size_t i = 0; i < c.offsets.size(); ++i)
+            EXPECT_NEAR(released[i].tick - started[i].tick, gate, 1.0) << "note " << i;
     }
 }
 
