@@ -143,7 +143,7 @@ SampleLoadResult loadSampleFile(File& file, SampleSet& set, SampleLoadProgress p
         if (!headerIsPlausible(h))
             return SampleLoadResult::Unreadable;
         const bool stereo = h.flags & kZoneStereo;
-        packedTotal += h.packedSize1 + (hasSecondChannelBlock(h) ? h.packedSize2 : 0);
+        packedTotal += static_cast<int64_t>(h.packedSize1) + (hasSecondChannelBlock(h) ? h.packedSize2 : 0);
         samplesTotal += channelStride(h.frames) * (stereo ? 2 : 1);
         largestPacked = std::max({largestPacked, h.packedSize1, hasSecondChannelBlock(h) ? h.packedSize2 : 0});
     }

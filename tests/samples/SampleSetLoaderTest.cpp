@@ -113,6 +113,11 @@ TEST(SampleSetLoader, DamagedFilesAreRefusedOrSilent)
             EXPECT_EQ(l.set.block, nullptr) << c.what;
         }
     }
+    // Two packed sizes whose sum does not fit 32 bits must not pass as a small total.
+    std::vector<uint8_t> wrapping = orsenc::buildSampleFile({ramp(100, 48, 0, 127, -1, true)});
+    putInt32(wrapping, 4 + 16, 0x7FFFFF87);
+    putInt32(wrapping, 4 + 20, 0x7FFFFF87);
+    EXPECT_EQ(Loaded(wrapping).result, SampleLoadResult::Unreadable);
     std::vector<uint8_t> loopPastEnd = orsenc::buildSampleFile({ramp(100, 48, 0, 127, 5)});
     putInt32(loopPastEnd, 12, 100);
     EXPECT_EQ(Loaded(loopPastEnd).result, SampleLoadResult::Unreadable);
