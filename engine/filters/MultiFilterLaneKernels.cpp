@@ -61,7 +61,7 @@ private:
     StageChains(const MultiFilter::Element& e, const float (&step)[4][2])
     {
         constexpr float kInf = std::numeric_limits<float>::infinity();
-        float lanes[13][4];
+        float lanes[12][4];
         for (int j = 0; j < kVectors; ++j) {
             for (int lane = 0; lane < 4; ++lane) {
                 const int s = L::stage(lane);
@@ -93,8 +93,7 @@ private:
             dsat_[j] = vec(11);
         }
         auto perStage = [](float first, float later) {
-            return V::of(first, Layout<Stages>::stage(1) ? later : first, Layout<Stages>::stage(2) ? later : first,
-                         Layout<Stages>::stage(3) ? later : first);
+            return V::of(first, L::stage(1) ? later : first, L::stage(2) ? later : first, L::stage(3) ? later : first);
         };
         constexpr uint32_t kAbs = 0x7FFFFFFFu;
         firstAbs_ = V::bits(kAbs, L::stage(1) ? 0u : kAbs, L::stage(2) ? 0u : kAbs, L::stage(3) ? 0u : kAbs);
@@ -108,20 +107,14 @@ private:
     {
         for (int j = 0; j < kVectors; ++j) {
             float lanes[8][4];
-            auto put = [&](int row, V v) {
-                lanes[row][0] = v.template lane<0>();
-                lanes[row][1] = v.template lane<1>();
-                lanes[row][2] = v.template lane<2>();
-                lanes[row][3] = v.template lane<3>();
-            };
-            put(0, low_[j]);
-            put(1, band_[j]);
-            put(2, high_[j]);
-            put(3, notch_[j]);
-            put(4, g_[j]);
-            put(5, k_[j]);
-            put(6, f_[j]);
-            put(7, sat_[j]);
+            low_[j].store(lanes[0]);
+            band_[j].store(lanes[1]);
+            high_[j].store(lanes[2]);
+            notch_[j].store(lanes[3]);
+            g_[j].store(lanes[4]);
+            k_[j].store(lanes[5]);
+            f_[j].store(lanes[6]);
+            sat_[j].store(lanes[7]);
             for (int lane = 0; lane < 4; ++lane) {
                 const int s = L::stage(lane);
                 const int ch = L::channel(j, lane);
@@ -174,6 +167,17 @@ private:
         }
     }
 
+    // All ones in the lanes that have a sample at step t.
+    static V activeLanes(int32_t t, int32_t frames)
+    {
+        uint32_t m[4];
+        for (int lane = 0; lane < 4; ++lane) {
+            const int32_t i = t - L::stage(lane);
+            m[lane] = i >= 0 && i < frames ? 0xFFFFFFFFu : 0u;
+        }
+        return V::bits(m[0], m[1], m[2], m[3]);
+    }
+
     // One step: every lane runs its stage once on its sample. In the steps that fill and drain
     // the chains (Masked), lanes without a sample keep their state and coefficients.
     template <bool Masked>
@@ -181,24 +185,6 @@ private:
     {
         V x[kVectors], notchIn[kVectors];
         feed(io, t, t < frames, x, notchIn);
-        V active[kVectors];
-        V saved[kVectors][5];
-        if constexpr (Masked) {
-#pragma GCC unroll 2
-            for (int j = 0; j < kVectors; ++j) {
-                uint32_t m[4];
-                for (int lane = 0; lane < 4; ++lane) {
-                    const int32_t i = t - L::stage(lane);
-                    m[lane] = i >= 0 && i < frames ? 0xFFFFFFFFu : 0u;
-                }
-                active[j] = V::bits(m[0], m[1], m[2], m[3]);
-                saved[j][0] = low_[j];
-                saved[j][1] = band_[j];
-                saved[j][2] = high_[j];
-                saved[j][3] = notch_[j];
-                saved[j][4] = out_[j];
-            }
-        }
         const V three = V::splat(3.0f), one = V::splat(1.0f), stepFactor = V::splat(kStep);
 #pragma GCC unroll 2
         for (int j = 0; j < kVectors; ++j) {
@@ -218,22 +204,24 @@ private:
                 low = low + mg * band * (base + sat_[j] * (band & firstAbs_));
             }
             const V notch = in - damp;
-            low_[j] = low;
-            band_[j] = band;
-            high_[j] = high;
-            notch_[j] = notch;
-            out_[j] = Tap == 0 ? low : Tap == 1 ? high : Tap == 2 ? band : notch;
+            const V out = Tap == 0 ? low : Tap == 1 ? high : Tap == 2 ? band : notch;
             if constexpr (Masked) {
-                low_[j] = V::select(active[j], low_[j], saved[j][0]);
-                band_[j] = V::select(active[j], band_[j], saved[j][1]);
-                high_[j] = V::select(active[j], high_[j], saved[j][2]);
-                notch_[j] = V::select(active[j], notch_[j], saved[j][3]);
-                out_[j] = V::select(active[j], out_[j], saved[j][4]);
-                g_[j] = g_[j] + (dg_[j] & active[j]);
-                k_[j] = k_[j] + (dk_[j] & active[j]);
-                f_[j] = f_[j] + (df_[j] & active[j]);
-                sat_[j] = sat_[j] + (dsat_[j] & active[j]);
+                const V a = activeLanes(t, frames);
+                low_[j] = V::select(a, low, low_[j]);
+                band_[j] = V::select(a, band, band_[j]);
+                high_[j] = V::select(a, high, high_[j]);
+                notch_[j] = V::select(a, notch, notch_[j]);
+                out_[j] = V::select(a, out, out_[j]);
+                g_[j] = g_[j] + (dg_[j] & a);
+                k_[j] = k_[j] + (dk_[j] & a);
+                f_[j] = f_[j] + (df_[j] & a);
+                sat_[j] = sat_[j] + (dsat_[j] & a);
             } else {
+                low_[j] = low;
+                band_[j] = band;
+                high_[j] = high;
+                notch_[j] = notch;
+                out_[j] = out;
                 g_[j] = g_[j] + dg_[j];
                 k_[j] = k_[j] + dk_[j];
                 f_[j] = f_[j] + df_[j];
