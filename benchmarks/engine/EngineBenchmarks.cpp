@@ -144,10 +144,16 @@ void BM_MultiFilter(benchmark::State& state)
 }
 BENCHMARK(BM_MultiFilter)->DenseRange(0, 11);
 
-// The portable scalar kernel, which targets without SSE2 run, at a fixed coefficient.
-void BM_MultiFilterPortable(benchmark::State& state)
+// Each kernel on its own at a fixed coefficient: 0 the portable scalar one, 1 SSE2 lanes.
+// Arguments: kernel, mode.
+void BM_MultiFilterKernel(benchmark::State& state)
 {
-    const int mode = static_cast<int>(state.range(0));
+    const int mode = static_cast<int>(state.range(1));
+    const MultiFilterKernel kernel = state.range(0) ? sse2MultiFilterKernel(mode) : portableMultiFilterKernel(mode);
+    if (!kernel) {
+        state.SkipWithError("not built for this target");
+        return;
+    }
     MultiFilter coefficients;
     coefficients.setSampleRate(44100.0f);
     coefficients.setMode(mode);
@@ -160,7 +166,6 @@ void BM_MultiFilterPortable(benchmark::State& state)
     for (int q = 0; q < 4; ++q)
         e.coefficient[q][0] = e.coefficient[q][1] = target[q];
     const float step[4][2] = {};
-    const MultiFilterKernel kernel = portableMultiFilterKernel(mode);
     auto left = noise(kBlock), right = noise(kBlock);
     const auto source = left;
     for (auto _ : state) {
@@ -171,7 +176,7 @@ void BM_MultiFilterPortable(benchmark::State& state)
     }
     state.counters["ns_per_sample"] = perSample(kBlock);
 }
-BENCHMARK(BM_MultiFilterPortable)->DenseRange(0, 11);
+BENCHMARK(BM_MultiFilterKernel)->ArgsProduct({{0, 1}, benchmark::CreateDenseRange(0, 11, 1)});
 
 // An impulse and the 1.5 s of silence after it: the decaying tail must cost no more than sound.
 void BM_MultiFilterDecay(benchmark::State& state)
