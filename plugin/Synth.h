@@ -50,6 +50,8 @@ public:
 
     // Engine: notes reset (and with full the whole engine), sample sets released.
     void resetNotes(bool full);
+    // The display layer's arpeggiator position for the editor: step plus phase, -1 without keys.
+    double getArpPosition() const;
     void unloadSampleSet(int32_t slot);
     // How many oscillator slots hold the sample set of this name.
     int32_t countSampleSetUsers(const char* name);

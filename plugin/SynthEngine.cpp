@@ -1,5 +1,7 @@
 #include "plugin/Synth.h"
 
+#include "engine/synth/ArpStepper.h"
+
 #include <cstring>
 
 // The engine's side of the product class: every operation is the engine's own.
@@ -10,6 +12,7 @@ void Synth::initialize() { engine_.presets().initialize(); }
 void Synth::applyPreset() { engine_.presets().applyPreset(); }
 void Synth::resetVoiceState() { engine_.presets().resetVoiceState(); }
 void Synth::resetNotes(bool notesOnly) { engine_.presets().resetNotes(notesOnly); }
+double Synth::getArpPosition() const { return arpDisplayPosition(engine_.state()); }
 
 void Synth::noteOn(int32_t channel, int32_t note, int32_t velocity, int32_t detune)
 {
