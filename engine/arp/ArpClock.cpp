@@ -15,8 +15,10 @@ namespace orvan {
 
 void ArpClock::clear()
 {
-    ChannelState* state = state_;
-    *this = ArpClock(state);
+    // Whether the clock runs follows the record in use, not the notes.
+    const bool running = running_;
+    *this = ArpClock(state_);
+    running_ = running;
 }
 
 void ArpClock::restart(int32_t velocity, const int8_t* record)

@@ -41,8 +41,8 @@ public:
 
     void setChannelState(ChannelState* state) { state_ = state; }
 
-    // No note sounding, phases and counters 0, gate fraction 1 (construction and the
-    // all-notes-off controllers).
+    // No note sounding, phases and counters 0, gate fraction 1, no record (the all-notes-off
+    // controllers); a running clock keeps running.
     void clear();
     // The first key of an empty play list starts the arpeggio: the first tick plays a step.
     void restart(int32_t velocity, const int8_t* record);

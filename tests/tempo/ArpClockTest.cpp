@@ -302,7 +302,9 @@ TEST(ArpClock, ClearedClocksForgetTheirNoteAndRecord)
     l.inputs.shuffle = 1.0f;
     l.press({C});
     l.run(3);
+    l.clock.setRunning(true);
     l.clock.clear();
+    EXPECT_TRUE(l.clock.running());
     EXPECT_EQ(l.clock.currentNote(), -1);
     EXPECT_EQ(l.clock.gateFraction(), 1.0);
     EXPECT_EQ(l.clock.record(), nullptr);
