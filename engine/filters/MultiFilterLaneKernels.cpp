@@ -14,16 +14,19 @@ namespace {
 
 enum Value { kLow, kNotch, kHigh, kBand };
 
-// Where each (stage, channel) chain sits. Four stages: one vector per channel, a lane per
-// stage. Two stages: {left 1, left 2, right 1, right 2}. One stage: {left, right, -, -}.
-// Every chain runs in its own lane; stage s works on the sample that stage s - 1 finished in
-// the step before, so all chains of a sample overlap instead of waiting for each other.
+// Where each (stage, channel) chain sits: {left, right} pairs of one stage, two stages to a
+// vector. Four stages: {1 left, 1 right, 2 left, 2 right} and {3 left, 3 right, 4 left,
+// 4 right}; two stages: the first of these; one stage: {left, right, -, -}. Every chain runs
+// in its own lane; stage s works on the sample that stage s - 1 finished in the step before,
+// so all chains of a sample overlap instead of waiting for each other.
 template <int Stages>
 struct Layout {
     static constexpr int kVectors = Stages == 4 ? 2 : 1;
-    static constexpr int stage(int lane) { return Stages == 4 ? lane : Stages == 2 ? lane & 1 : 0; }
-    // 2 and 3 are the unused lanes of the one-stage layout.
-    static constexpr int channel(int vector, int lane) { return Stages == 4 ? vector : Stages == 2 ? lane >> 1 : lane; }
+    static constexpr int stage(int vector, int lane) { return Stages == 1 ? 0 : 2 * vector + lane / 2; }
+    // Channels 2 and 3 are the unused lanes of the one-stage layout.
+    static constexpr int channel(int lane) { return Stages == 1 ? lane : lane % 2; }
+    // Only vector 0 holds first stages, which limit their band and saturate by it.
+    static constexpr bool holdsFirst(int vector) { return vector == 0; }
 };
 
 template <class V, int Tap, int Stages>
@@ -55,17 +58,18 @@ private:
     V low_[kVectors], band_[kVectors], high_[kVectors], notch_[kVectors], out_[kVectors];
     V g_[kVectors], k_[kVectors], f_[kVectors], sat_[kVectors];
     V dg_[kVectors], dk_[kVectors], df_[kVectors], dsat_[kVectors];
-    // Per lane: |x| in first-stage lanes (0 elsewhere), band limits, resonance scale and offset.
-    V firstAbs_, lower_, upper_, resScale_, resOffset_;
+    V resScale_[kVectors], resOffset_[kVectors];
+    // Vector 0: |x| in first-stage lanes (0 elsewhere) and the band limits.
+    V firstAbs_, lower_, upper_;
 
     StageChains(const MultiFilter::Element& e, const float (&step)[4][2])
     {
         constexpr float kInf = std::numeric_limits<float>::infinity();
-        float lanes[12][4];
         for (int j = 0; j < kVectors; ++j) {
+            float lanes[14][4];
             for (int lane = 0; lane < 4; ++lane) {
-                const int s = L::stage(lane);
-                const int ch = L::channel(j, lane);
+                const int s = L::stage(j, lane);
+                const int ch = L::channel(lane);
                 const bool used = ch < 2;
                 const int from = used ? ch : 0;
                 lanes[0][lane] = used ? e.state[s][kLow][ch] : 0.0f;
@@ -76,31 +80,36 @@ private:
                     lanes[4 + q][lane] = e.coefficient[q][from];
                     lanes[8 + q][lane] = used ? step[q][ch] : 0.0f;
                 }
+                lanes[12][lane] = s ? kLater : 1.0f;
+                lanes[13][lane] = s ? 1.0f - kLater : 0.0f;
             }
-            auto vec = [&](int row) { return V::of(lanes[row][0], lanes[row][1], lanes[row][2], lanes[row][3]); };
-            low_[j] = vec(0);
-            band_[j] = vec(1);
-            high_[j] = vec(2);
-            notch_[j] = vec(3);
+            low_[j] = V::load(lanes[0]);
+            band_[j] = V::load(lanes[1]);
+            high_[j] = V::load(lanes[2]);
+            notch_[j] = V::load(lanes[3]);
             out_[j] = V::splat(0.0f);
-            g_[j] = vec(4);
-            k_[j] = vec(5);
-            f_[j] = vec(6);
-            sat_[j] = vec(7);
-            dg_[j] = vec(8);
-            dk_[j] = vec(9);
-            df_[j] = vec(10);
-            dsat_[j] = vec(11);
+            g_[j] = V::load(lanes[4]);
+            k_[j] = V::load(lanes[5]);
+            f_[j] = V::load(lanes[6]);
+            sat_[j] = V::load(lanes[7]);
+            dg_[j] = V::load(lanes[8]);
+            dk_[j] = V::load(lanes[9]);
+            df_[j] = V::load(lanes[10]);
+            dsat_[j] = V::load(lanes[11]);
+            resScale_[j] = V::load(lanes[12]);
+            resOffset_[j] = V::load(lanes[13]);
         }
-        auto perStage = [](float first, float later) {
-            return V::of(first, L::stage(1) ? later : first, L::stage(2) ? later : first, L::stage(3) ? later : first);
-        };
-        constexpr uint32_t kAbs = 0x7FFFFFFFu;
-        firstAbs_ = V::bits(kAbs, L::stage(1) ? 0u : kAbs, L::stage(2) ? 0u : kAbs, L::stage(3) ? 0u : kAbs);
-        lower_ = perStage(-1.0f, -kInf);
-        upper_ = perStage(1.0f, kInf);
-        resScale_ = perStage(1.0f, kLater);
-        resOffset_ = perStage(0.0f, 1.0f - kLater);
+        float lower[4], upper[4];
+        uint32_t abs[4];
+        for (int lane = 0; lane < 4; ++lane) {
+            const bool first = L::stage(0, lane) == 0;
+            lower[lane] = first ? -1.0f : -kInf;
+            upper[lane] = first ? 1.0f : kInf;
+            abs[lane] = first ? 0x7FFFFFFFu : 0u;
+        }
+        lower_ = V::load(lower);
+        upper_ = V::load(upper);
+        firstAbs_ = V::loadBits(abs);
     }
 
     void store(MultiFilter::Element& e) const
@@ -116,8 +125,8 @@ private:
             f_[j].store(lanes[6]);
             sat_[j].store(lanes[7]);
             for (int lane = 0; lane < 4; ++lane) {
-                const int s = L::stage(lane);
-                const int ch = L::channel(j, lane);
+                const int s = L::stage(j, lane);
+                const int ch = L::channel(lane);
                 if (ch >= 2)
                     continue;
                 e.state[s][kLow][ch] = lanes[0][lane];
@@ -131,106 +140,108 @@ private:
         }
     }
 
-    // Lane 0 of each chain takes the new sample, every later stage what the stage before it
-    // gave in the last step; likewise the magnitudes of the notch values.
+    // The first stages take the new samples, every later stage what the stage before it gave
+    // in the last step; likewise the magnitudes of the notch values (0 for the first stages).
     void feed(float* const (&io)[2], int32_t i, bool inRange, V (&x)[kVectors], V (&notchIn)[kVectors]) const
     {
-        const V absAll = V::bits(0x7FFFFFFFu, 0x7FFFFFFFu, 0x7FFFFFFFu, 0x7FFFFFFFu);
-        const V x0 = V::first(inRange ? io[0][i] : 0.0f);
-        const V x1 = V::first(inRange ? io[1][i] : 0.0f);
-        const V zero = V::splat(0.0f);
-        if constexpr (Stages == 4) {
-            x[0] = V::shiftUp(out_[0], x0);
-            x[1] = V::shiftUp(out_[1], x1);
-            notchIn[0] = V::shiftUp(notch_[0] & absAll, zero);
-            notchIn[1] = V::shiftUp(notch_[1] & absAll, zero);
-        } else if constexpr (Stages == 2) {
-            x[0] = V::interleaveLow(V::interleaveLow(x0, x1), V::evenLanes(out_[0]));
-            notchIn[0] = V::interleaveLow(zero, V::evenLanes(notch_[0] & absAll));
+        const V samples = V::pair(inRange ? io[0][i] : 0.0f, inRange ? io[1][i] : 0.0f);
+        if constexpr (Stages == 1) {
+            x[0] = samples;
+            notchIn[0] = V::splat(0.0f);
         } else {
-            x[0] = V::interleaveLow(x0, x1);
-            notchIn[0] = zero;
+            const V absAll = V::splatBits(0x7FFFFFFFu);
+            const V notch0 = notch_[0] & absAll;
+            x[0] = V::lowHalves(samples, out_[0]);
+            notchIn[0] = V::lowHalves(V::splat(0.0f), notch0);
+            if constexpr (Stages == 4) {
+                x[1] = V::highThenLow(out_[0], out_[1]);
+                notchIn[1] = V::highThenLow(notch0, notch_[1] & absAll);
+            }
         }
     }
 
     void emit(float* const (&io)[2], int32_t i) const
     {
-        if constexpr (Stages == 4) {
-            io[0][i] = out_[0].template lane<3>();
-            io[1][i] = out_[1].template lane<3>();
-        } else if constexpr (Stages == 2) {
-            io[0][i] = out_[0].template lane<1>();
-            io[1][i] = out_[0].template lane<3>();
-        } else {
-            io[0][i] = out_[0].template lane<0>();
-            io[1][i] = out_[0].template lane<1>();
-        }
+        constexpr int kLast = kVectors - 1;
+        constexpr int kLane = Stages == 1 ? 0 : 2;
+        io[0][i] = out_[kLast].template lane<kLane>();
+        io[1][i] = out_[kLast].template lane<kLane + 1>();
     }
 
-    // All ones in the lanes that have a sample at step t.
+    // All ones in the lanes of vector J that have a sample at step t.
+    template <int J>
     static V activeLanes(int32_t t, int32_t frames)
     {
         uint32_t m[4];
         for (int lane = 0; lane < 4; ++lane) {
-            const int32_t i = t - L::stage(lane);
+            const int32_t i = t - L::stage(J, lane);
             m[lane] = i >= 0 && i < frames ? 0xFFFFFFFFu : 0u;
         }
-        return V::bits(m[0], m[1], m[2], m[3]);
+        return V::loadBits(m);
     }
 
     // One step: every lane runs its stage once on its sample. In the steps that fill and drain
     // the chains (Masked), lanes without a sample keep their state and coefficients.
     template <bool Masked>
-    [[gnu::always_inline]] inline void advance(float* const (&io)[2], int32_t t, int32_t frames)
+    [[gnu::always_inline]] void advance(float* const (&io)[2], int32_t t, int32_t frames)
     {
         V x[kVectors], notchIn[kVectors];
         feed(io, t, t < frames, x, notchIn);
-        const V three = V::splat(3.0f), one = V::splat(1.0f), stepFactor = V::splat(kStep);
-#pragma GCC unroll 2
-        for (int j = 0; j < kVectors; ++j) {
-            const V mg = stepFactor * g_[j];
-            const V dry = one - sat_[j];
-            // The later stages' saturation follows the previous stage's notch, fixed for the
-            // sample; the first stage's follows its own band (added below as sat |band|).
-            const V base = dry + sat_[j] * notchIn[j];
-            const V damping = three * V::min(f_[j], k_[j] * resScale_ + resOffset_);
-            V low = low_[j], band = band_[j], high = high_[j], damp = V::splat(0.0f);
-            const V in = x[j];
-#pragma GCC unroll 4
-            for (int r = 0; r < kOversampling; ++r) {
-                damp = damping * band;
-                high = in - (damp + low);
-                band = V::min(upper_, V::max(lower_, band + mg * high));
-                low = low + mg * band * (base + sat_[j] * (band & firstAbs_));
-            }
-            const V notch = in - damp;
-            const V out = Tap == 0 ? low : Tap == 1 ? high : Tap == 2 ? band : notch;
-            if constexpr (Masked) {
-                const V a = activeLanes(t, frames);
-                low_[j] = V::select(a, low, low_[j]);
-                band_[j] = V::select(a, band, band_[j]);
-                high_[j] = V::select(a, high, high_[j]);
-                notch_[j] = V::select(a, notch, notch_[j]);
-                out_[j] = V::select(a, out, out_[j]);
-                g_[j] = g_[j] + (dg_[j] & a);
-                k_[j] = k_[j] + (dk_[j] & a);
-                f_[j] = f_[j] + (df_[j] & a);
-                sat_[j] = sat_[j] + (dsat_[j] & a);
-            } else {
-                low_[j] = low;
-                band_[j] = band;
-                high_[j] = high;
-                notch_[j] = notch;
-                out_[j] = out;
-                g_[j] = g_[j] + dg_[j];
-                k_[j] = k_[j] + dk_[j];
-                f_[j] = f_[j] + df_[j];
-                sat_[j] = sat_[j] + dsat_[j];
-            }
-        }
+        runVector<0, Masked>(x[0], notchIn[0], t, frames);
+        if constexpr (kVectors == 2)
+            runVector<1, Masked>(x[1], notchIn[1], t, frames);
         const int32_t done = t - kDelay;
         if (!Masked || (done >= 0 && done < frames))
             emit(io, done);
+    }
+
+    template <int J, bool Masked>
+    [[gnu::always_inline]] void runVector(V in, V notchIn, int32_t t, int32_t frames)
+    {
+        constexpr bool kFirst = L::holdsFirst(J);
+        const V mg = V::splat(kStep) * g_[J];
+        const V dry = V::splat(1.0f) - sat_[J];
+        // The later stages' saturation follows the previous stage's notch, fixed for the
+        // sample; the first stage's follows its own band (added below as sat |band|).
+        const V base = dry + sat_[J] * notchIn;
+        const V damping = V::splat(3.0f) * V::min(f_[J], k_[J] * resScale_[J] + resOffset_[J]);
+        V low = low_[J], band = band_[J], high = high_[J], damp = V::splat(0.0f);
+#pragma GCC unroll 4
+        for (int r = 0; r < kOversampling; ++r) {
+            damp = damping * band;
+            high = in - (damp + low);
+            band = band + mg * high;
+            if constexpr (kFirst) {
+                band = V::min(upper_, V::max(lower_, band));
+                low = low + mg * band * (base + sat_[J] * (band & firstAbs_));
+            } else {
+                low = low + mg * band * base;
+            }
+        }
+        const V notch = in - damp;
+        const V out = Tap == 0 ? low : Tap == 1 ? high : Tap == 2 ? band : notch;
+        if constexpr (Masked) {
+            const V a = activeLanes<J>(t, frames);
+            low_[J] = V::select(a, low, low_[J]);
+            band_[J] = V::select(a, band, band_[J]);
+            high_[J] = V::select(a, high, high_[J]);
+            notch_[J] = V::select(a, notch, notch_[J]);
+            out_[J] = V::select(a, out, out_[J]);
+            g_[J] = g_[J] + (dg_[J] & a);
+            k_[J] = k_[J] + (dk_[J] & a);
+            f_[J] = f_[J] + (df_[J] & a);
+            sat_[J] = sat_[J] + (dsat_[J] & a);
+        } else {
+            low_[J] = low;
+            band_[J] = band;
+            high_[J] = high;
+            notch_[J] = notch;
+            out_[J] = out;
+            g_[J] = g_[J] + dg_[J];
+            k_[J] = k_[J] + dk_[J];
+            f_[J] = f_[J] + df_[J];
+            sat_[J] = sat_[J] + dsat_[J];
+        }
     }
 };
 

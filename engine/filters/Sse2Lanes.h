@@ -18,14 +18,14 @@ struct Sse2Lanes {
     __m128 v;
 
     static Sse2Lanes splat(float x) { return {_mm_set1_ps(x)}; }
-    // {x, 0, 0, 0}
-    static Sse2Lanes first(float x) { return {_mm_set_ss(x)}; }
-    static Sse2Lanes of(float a, float b, float c, float d) { return {_mm_setr_ps(a, b, c, d)}; }
-    static Sse2Lanes bits(uint32_t a, uint32_t b, uint32_t c, uint32_t d)
+    static Sse2Lanes splatBits(uint32_t x) { return {_mm_castsi128_ps(_mm_set1_epi32(static_cast<int>(x)))}; }
+    static Sse2Lanes load(const float* from) { return {_mm_loadu_ps(from)}; }
+    static Sse2Lanes loadBits(const uint32_t* from)
     {
-        return {_mm_castsi128_ps(_mm_setr_epi32(static_cast<int>(a), static_cast<int>(b), static_cast<int>(c),
-                                                static_cast<int>(d)))};
+        return {_mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from)))};
     }
+    // {a, b, 0, 0}
+    static Sse2Lanes pair(float a, float b) { return {_mm_unpacklo_ps(_mm_set_ss(a), _mm_set_ss(b))}; }
     template <int I>
     float lane() const { return _mm_cvtss_f32(_mm_shuffle_ps(v, v, _MM_SHUFFLE(I, I, I, I))); }
     void store(float* to) const { _mm_storeu_ps(to, v); }
@@ -41,15 +41,10 @@ struct Sse2Lanes {
     {
         return {_mm_or_ps(_mm_and_ps(mask.v, a.v), _mm_andnot_ps(mask.v, b.v))};
     }
-    // {in[0], y[0], y[1], y[2]}
-    static Sse2Lanes shiftUp(Sse2Lanes y, Sse2Lanes in)
-    {
-        return {_mm_move_ss(_mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(y.v), 4)), in.v)};
-    }
-    // {a[0], b[0], a[1], b[1]}
-    static Sse2Lanes interleaveLow(Sse2Lanes a, Sse2Lanes b) { return {_mm_unpacklo_ps(a.v, b.v)}; }
-    // {y[0], y[2], y[0], y[2]}
-    static Sse2Lanes evenLanes(Sse2Lanes y) { return {_mm_shuffle_ps(y.v, y.v, _MM_SHUFFLE(2, 0, 2, 0))}; }
+    // {a[0], a[1], b[0], b[1]}
+    static Sse2Lanes lowHalves(Sse2Lanes a, Sse2Lanes b) { return {_mm_movelh_ps(a.v, b.v)}; }
+    // {a[2], a[3], b[0], b[1]}
+    static Sse2Lanes highThenLow(Sse2Lanes a, Sse2Lanes b) { return {_mm_shuffle_ps(a.v, b.v, _MM_SHUFFLE(1, 0, 3, 2))}; }
 };
 #endif
 
