@@ -17,6 +17,13 @@ struct PanRamp {
     void mix(const float* source, float* outLeft, float* outRight, int32_t frames, float gain, float pan,
              float sampleRate)
     {
+        mix(source, source, outLeft, outRight, frames, gain, pan, sampleRate);
+    }
+
+    // A stereo source: each side feeds its own output.
+    void mix(const float* sourceLeft, const float* sourceRight, float* outLeft, float* outRight, int32_t frames,
+             float gain, float pan, float sampleRate)
+    {
         const float angle = pan * 1.5707964f;
         const float targetLeft = gain * std::cos(angle);
         const float targetRight = gain * std::sin(angle);
@@ -25,9 +32,9 @@ struct PanRamp {
             right = targetRight;
             initialised = true;
         }
-        const float k = sampleRate > 0.0f ? 330.0f / sampleRate : 1.0f;
-        left = mixChannel(source, outLeft, frames, left, targetLeft, k);
-        right = mixChannel(source, outRight, frames, right, targetRight, k);
+        const float k = sampleRate > 330.0f ? 330.0f / sampleRate : 1.0f;
+        left = mixChannel(sourceLeft, outLeft, frames, left, targetLeft, k);
+        right = mixChannel(sourceRight, outRight, frames, right, targetRight, k);
     }
 
 private:

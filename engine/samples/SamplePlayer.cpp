@@ -15,7 +15,6 @@ namespace {
 constexpr float kPitchUnset = -50000.0f;
 constexpr float kSampleScale = 1.0f / 32768.0f;
 constexpr float kStartGapSeconds = 0.003f;
-constexpr float kRampSnap = 1.0f / 16384.0f;
 
 // The stretch of a zone a voice moves through: [start, end) with a loop, or the whole zone.
 // Loop bounds are shifted by one (the guard at frames copies the loop's first sample), so a
@@ -95,30 +94,6 @@ void copyRun(const int16_t* x, float* out, int32_t n, bool backward)
         for (int32_t k = 0; k < n; ++k)
             out[k] = x[k] * kSampleScale;
     }
-}
-
-// Mixes one channel with its gain ramping from current toward target; returns the new gain.
-float mixChannel(const float* source, float* out, int32_t frames, float current, float target, float k)
-{
-    if (!out)
-        return current;
-    if (std::fabs(target - current) < kRampSnap) {
-        if (target < kRampSnap)
-            return target;
-        if (std::fabs(1.0f - target) < kRampSnap) {
-            for (int32_t i = 0; i < frames; ++i)
-                out[i] += source[i];
-        } else {
-            for (int32_t i = 0; i < frames; ++i)
-                out[i] += source[i] * target;
-        }
-        return target;
-    }
-    for (int32_t i = 0; i < frames; ++i) {
-        out[i] += current * source[i];
-        current += k * (target - current);
-    }
-    return current;
 }
 
 // Brings a position that reached a boundary back into the span: wraps, turns round or ends
@@ -391,20 +366,9 @@ int SamplePlayer::renderSubVoice(int32_t voice, int sub, float step, int32_t fra
 void SamplePlayer::mixSubVoice(PanRamp& ramp, int channels, float* left, float* right, int32_t frames, float gain,
                                float pan) const
 {
-    const float angle = pan * 1.5707964f;
-    const float targetLeft = gain * std::cos(angle);
-    const float targetRight = gain * std::sin(angle);
-    if (!ramp.initialised) {
-        ramp.left = targetLeft;
-        ramp.right = targetRight;
-        ramp.initialised = true;
-    }
-    const float rate = sampleRate();
-    const float k = rate > 0.0f ? std::min(330.0f / rate, 1.0f) : 1.0f;
     const float* sourceLeft = scratchBuffer(0);
     const float* sourceRight = channels == 2 ? scratchBuffer(1) : sourceLeft;
-    ramp.left = mixChannel(sourceLeft, left, frames, ramp.left, targetLeft, k);
-    ramp.right = mixChannel(sourceRight, right, frames, ramp.right, targetRight, k);
+    ramp.mix(sourceLeft, sourceRight, left, right, frames, gain, pan, sampleRate());
 }
 
 void SamplePlayer::process(float** output, float**, int32_t frames, int32_t voice)
