@@ -232,26 +232,43 @@ void VaOscillator::applyBoundary(SubVoice& s, int next, float offset) const
 
 void VaOscillator::renderSegments(SubVoice& s, float step, float morph, float* out, int32_t frames) const
 {
+    // The running values live in locals: out may alias nothing of s, but the compiler cannot
+    // know that and would reload them from memory after every store.
     float dc = dc_[static_cast<int>(127.99f * s.morph)];
+    float phase = s.phase;
+    float segmentEnd = s.segmentEnd;
+    float acc = s.acc;
+    float y = s.y;
+    int32_t ring = s.ring;
+    float* ringA = s.ringA;
+    float* ringB = s.ringB;
     for (int32_t i = 0; i < frames; ++i) {
-        s.ringA[s.ring] = 0.0f;
-        s.ringB[s.ring] = 0.0f;
-        s.ring = (s.ring + 1) & (kRing - 1);
-        s.phase += step;
-        while (s.phase >= s.segmentEnd) {
-            if (s.segmentEnd >= 1.0f) {
-                s.phase -= 1.0f;
-                s.morph = morph;
-                dc = dc_[static_cast<int>(127.99f * morph)];
-                applyBoundary(s, 0, s.phase / step);
-            } else {
-                applyBoundary(s, s.segment + 1, (s.phase - s.segmentEnd) / step);
-            }
+        ringA[ring] = 0.0f;
+        ringB[ring] = 0.0f;
+        ring = (ring + 1) & (kRing - 1);
+        phase += step;
+        if (phase >= segmentEnd) {
+            s.ring = ring;
+            do {
+                if (segmentEnd >= 1.0f) {
+                    phase -= 1.0f;
+                    s.morph = morph;
+                    dc = dc_[static_cast<int>(127.99f * morph)];
+                    applyBoundary(s, 0, phase / step);
+                } else {
+                    applyBoundary(s, s.segment + 1, (phase - segmentEnd) / step);
+                }
+                segmentEnd = s.segmentEnd;
+            } while (phase >= segmentEnd);
         }
-        s.acc += s.ringB[s.ring];
-        s.y += step * (s.acc - s.y) + s.ringA[s.ring];
-        out[i] = s.y + dc;
+        acc += ringB[ring];
+        y += step * (acc - y) + ringA[ring];
+        out[i] = y + dc;
     }
+    s.phase = phase;
+    s.acc = acc;
+    s.y = y;
+    s.ring = ring;
 }
 
 void VaOscillator::renderGenerator(Voice& v, int sub, float step, float* out, int32_t frames)
