@@ -1,5 +1,6 @@
 #include "engine/filters/StateVariableFilter.h"
 
+#include "engine/filters/Sse2Lanes.h"
 #include "engine/filters/VoiceFilterValues.h"
 
 #include <algorithm>
@@ -11,46 +12,78 @@ namespace orvan {
 
 namespace {
 
-using Targets = StateVariableFilter::Targets;
+// The kernels are written once over a lane type: float for one channel, Sse2Lanes for four
+// voices at a time. Each lane runs the scalar operations in the scalar order, so both round
+// alike.
+inline float absOf(float v) { return std::fabs(v); }
+template <class V>
+V constant(float x);
+template <>
+inline float constant<float>(float x) { return x; }
 
-// The saturating factor; 1 when the saturation is 0.
-inline float drive(const Targets& t, float v) { return t.w + t.o * std::fabs(v); }
+#if ORVAN_HAVE_SSE2_LANES
+inline Sse2Lanes absOf(Sse2Lanes v) { return {_mm_and_ps(v.v, _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF)))}; }
+template <>
+inline Sse2Lanes constant<Sse2Lanes>(float x) { return Sse2Lanes::splat(x); }
+#endif
+
+template <class V>
+struct Coefficients {
+    V damping, o, w;
+};
+
+// g s times the saturating factor w + o |v|. Without saturation (o = 0) the factor is exactly
+// 1, and the product is left out.
+template <bool Saturating, class V>
+inline V driven(V gs, V v, const Coefficients<V>& t)
+{
+    if constexpr (Saturating)
+        return gs * (t.w + t.o * absOf(v));
+    else
+        return gs;
+}
 
 // Two-pole stage: s[lo] low, s[hi] high, s[bp] band with inverted sign. Both stages saturate
 // on the first stage's band s[2], read after its update.
-inline void twoPole(float* s, int lo, int hi, int bp, float x, float g, float damping, const Targets& t)
+template <bool Saturating, class V>
+inline void twoPole(V* s, int lo, int hi, int bp, V x, V g, V damping, const Coefficients<V>& t)
 {
-    s[bp] = s[bp] - g * s[hi] + kDenormalGuard;
-    s[lo] = s[lo] - g * s[bp] * drive(t, s[2]) + kDenormalGuard;
+    const V guard = constant<V>(kDenormalGuard);
+    s[bp] = s[bp] - g * s[hi] + guard;
+    s[lo] = s[lo] - driven<Saturating>(g * s[bp], s[2], t) + guard;
     s[hi] = damping * s[bp] + x - s[lo];
 }
 
-template <int Structure, int Tap>
-inline float sample(float* s, float g, float x, const Targets& t)
+template <int Structure, int Tap, bool Saturating, class V>
+inline V sample(V* s, V g, V x, const Coefficients<V>& t)
 {
-    float y;
+    const V guard = constant<V>(kDenormalGuard);
+    V y;
     if constexpr (Structure == 0) {
-        const float d = x - s[0];
-        s[0] = s[0] + g * d * drive(t, d) + kDenormalGuard;
-        const float e = d - s[4];
-        s[4] = s[4] + g * e * drive(t, e) + kDenormalGuard;
+        const V d = x - s[0];
+        s[0] = s[0] + driven<Saturating>(g * d, d, t) + guard;
+        const V e = d - s[4];
+        s[4] = s[4] + driven<Saturating>(g * e, e, t) + guard;
         s[1] = x - s[0];
-        s[2] = 2.0f * s[4];
-        s[3] = x - 2.0f * s[4];
+        s[2] = constant<V>(2.0f) * s[4];
+        s[3] = x - constant<V>(2.0f) * s[4];
         y = s[Tap];
     } else {
-        twoPole(s, 0, 1, 2, x, g, t.damping, t);
+        twoPole<Saturating>(s, 0, 1, 2, x, g, t.damping, t);
         s[3] = x - s[2];
         y = s[Tap];
         if constexpr (Structure == 2) {
-            const float stageInput = Tap == 3 ? s[2] : s[Tap];
-            twoPole(s, 4, 5, 6, stageInput, g, 1.05f, t);
+            const V stageInput = Tap == 3 ? s[2] : s[Tap];
+            twoPole<Saturating>(s, 4, 5, 6, stageInput, g, constant<V>(1.05f), t);
             s[7] = x - s[6];
             y = s[4 + Tap];
         }
     }
     return y;
 }
+
+// States a structure reads or writes; the others stay untouched.
+constexpr int statesOf(int structure) { return structure == 0 ? 5 : structure == 1 ? 4 : 8; }
 
 // One channel's run: its states, its coefficient ramp, its input and output.
 struct ChannelRun {
@@ -63,46 +96,126 @@ struct ChannelRun {
 
 // Both channels side by side (their chains are independent, so each hides the other's
 // latency); b.state null runs a alone. Local copies of the states stay in registers.
-template <int Structure, int Tap>
-void run(const ChannelRun& a, const ChannelRun& b, int32_t frames, const Targets& t)
+template <int Structure, int Tap, bool Saturating>
+void run(const ChannelRun& a, const ChannelRun& b, int32_t frames, const Coefficients<float>& t)
 {
+    constexpr int kStates = statesOf(Structure);
     float sa[8], sb[8];
-    std::copy(a.state, a.state + 8, sa);
+    std::copy(a.state, a.state + kStates, sa);
     float ga = *a.g;
     if (!b.state) {
         for (int32_t i = 0; i < frames; ++i) {
-            a.out[i] = sample<Structure, Tap>(sa, ga, a.in[i], t);
+            a.out[i] = sample<Structure, Tap, Saturating>(sa, ga, a.in[i], t);
             ga += a.gStep;
         }
     } else {
-        std::copy(b.state, b.state + 8, sb);
+        std::copy(b.state, b.state + kStates, sb);
         float gb = *b.g;
         for (int32_t i = 0; i < frames; ++i) {
             const float xa = a.in[i];
             const float xb = b.in[i];
-            const float ya = sample<Structure, Tap>(sa, ga, xa, t);
-            const float yb = sample<Structure, Tap>(sb, gb, xb, t);
+            const float ya = sample<Structure, Tap, Saturating>(sa, ga, xa, t);
+            const float yb = sample<Structure, Tap, Saturating>(sb, gb, xb, t);
             a.out[i] = ya;
             b.out[i] = yb;
             ga += a.gStep;
             gb += b.gStep;
         }
-        std::copy(sb, sb + 8, b.state);
+        std::copy(sb, sb + kStates, b.state);
         *b.g = gb;
     }
-    std::copy(sa, sa + 8, a.state);
+    std::copy(sa, sa + kStates, a.state);
     *a.g = ga;
 }
 
-using Runner = void (*)(const ChannelRun&, const ChannelRun&, int32_t, const Targets&);
+using Runner = void (*)(const ChannelRun&, const ChannelRun&, int32_t, const Coefficients<float>&);
 
-template <int... Modes>
+template <bool Saturating, int... Modes>
 constexpr auto makeRunners(std::integer_sequence<int, Modes...>)
 {
-    return std::array<Runner, sizeof...(Modes)>{&run<Modes % 3, Modes / 3>...};
+    return std::array<Runner, sizeof...(Modes)>{&run<Modes % 3, Modes / 3, Saturating>...};
 }
 
-constexpr auto kRunners = makeRunners(std::make_integer_sequence<int, StateVariableFilter::kModes>{});
+constexpr auto kModeSequence = std::make_integer_sequence<int, StateVariableFilter::kModes>{};
+constexpr auto kLinearRunners = makeRunners<false>(kModeSequence);
+constexpr auto kSaturatingRunners = makeRunners<true>(kModeSequence);
+
+#if ORVAN_HAVE_SSE2_LANES
+constexpr int kLanes = StateVariableFilter::kLanes;
+
+// Up to four voices, one per lane, both channels. Lanes beyond count repeat lane 0 and are
+// never stored.
+struct LaneBatch {
+    float* bus[kLanes][2];
+    int32_t count;
+    Sse2Lanes s[2][8];
+    Sse2Lanes g[2];
+    Sse2Lanes gStep[2];
+    Coefficients<Sse2Lanes> t;
+};
+
+template <int Structure, int Tap, bool Saturating>
+void runLanes(LaneBatch& b, int32_t frames)
+{
+    constexpr int kStates = statesOf(Structure);
+    Sse2Lanes s[2][8];
+    for (int c = 0; c < 2; ++c)
+        std::copy(b.s[c], b.s[c] + kStates, s[c]);
+    Sse2Lanes g[2] = {b.g[0], b.g[1]};
+    const Sse2Lanes gStep[2] = {b.gStep[0], b.gStep[1]};
+    const Coefficients<Sse2Lanes> t = b.t;
+    const int32_t count = b.count;
+
+    int32_t i = 0;
+    for (; i + 4 <= frames; i += 4) {
+        // Four samples of four voices, turned so that each vector holds one sample of all.
+        __m128 x[2][4];
+        for (int c = 0; c < 2; ++c) {
+            for (int k = 0; k < kLanes; ++k)
+                x[c][k] = _mm_loadu_ps(b.bus[k][c] + i);
+            _MM_TRANSPOSE4_PS(x[c][0], x[c][1], x[c][2], x[c][3]);
+        }
+        for (int j = 0; j < 4; ++j) {
+            for (int c = 0; c < 2; ++c) {
+                x[c][j] = sample<Structure, Tap, Saturating>(s[c], g[c], Sse2Lanes{x[c][j]}, t).v;
+                g[c] = g[c] + gStep[c];
+            }
+        }
+        for (int c = 0; c < 2; ++c) {
+            _MM_TRANSPOSE4_PS(x[c][0], x[c][1], x[c][2], x[c][3]);
+            for (int k = 0; k < count; ++k)
+                _mm_storeu_ps(b.bus[k][c] + i, x[c][k]);
+        }
+    }
+    for (; i < frames; ++i) {
+        for (int c = 0; c < 2; ++c) {
+            const Sse2Lanes x = Sse2Lanes::of(b.bus[0][c][i], b.bus[1][c][i], b.bus[2][c][i], b.bus[3][c][i]);
+            alignas(16) float y[kLanes];
+            _mm_store_ps(y, sample<Structure, Tap, Saturating>(s[c], g[c], x, t).v);
+            g[c] = g[c] + gStep[c];
+            for (int k = 0; k < count; ++k)
+                b.bus[k][c][i] = y[k];
+        }
+    }
+    for (int c = 0; c < 2; ++c)
+        std::copy(s[c], s[c] + kStates, b.s[c]);
+}
+
+using LaneRunner = void (*)(LaneBatch&, int32_t);
+
+template <bool Saturating, int... Modes>
+constexpr auto makeLaneRunners(std::integer_sequence<int, Modes...>)
+{
+    return std::array<LaneRunner, sizeof...(Modes)>{&runLanes<Modes % 3, Modes / 3, Saturating>...};
+}
+
+constexpr auto kLinearLaneRunners = makeLaneRunners<false>(kModeSequence);
+constexpr auto kSaturatingLaneRunners = makeLaneRunners<true>(kModeSequence);
+
+Sse2Lanes lanesOf(const float (&x)[kLanes]) { return Sse2Lanes::of(x[0], x[1], x[2], x[3]); }
+
+void storeLanes(Sse2Lanes v, float (&x)[kLanes]) { _mm_storeu_ps(x, v.v); }
+#endif
 
 } // namespace
 
@@ -142,17 +255,28 @@ StateVariableFilter::Targets StateVariableFilter::targets(int32_t voice) const
     return t;
 }
 
+// The voice's targets and both channels' coefficient steps toward them.
+void StateVariableFilter::prepare(int32_t voice, int32_t frames, Targets& t, float gStep[2])
+{
+    VoiceState& v = voices_[voice];
+    t = targets(voice);
+    if (!v.initialised) {
+        v.channel[0].g = v.channel[1].g = t.f;
+        v.initialised = true;
+    }
+    for (int c = 0; c < 2; ++c)
+        gStep[c] = (t.f - v.channel[c].g) / static_cast<float>(frames);
+}
+
 void StateVariableFilter::process(float** output, float** input, int32_t frames, int32_t voice)
 {
     if (!output || frames <= 0 || voice < 0 || voice >= kVoices)
         return;
     VoiceState& v = voices_[voice];
-    const Targets t = targets(voice);
-    if (!v.initialised) {
-        v.channel[0].g = v.channel[1].g = t.f;
-        v.initialised = true;
-    }
-    const Runner runner = kRunners[mode_];
+    Targets t;
+    float gStep[2];
+    prepare(voice, frames, t, gStep);
+    const Runner runner = (t.o == 0.0f ? kLinearRunners : kSaturatingRunners)[mode_];
     ChannelRun runs[2] = {};
     int n = 0;
     for (int c = 0; c < 2; ++c) {
@@ -160,14 +284,93 @@ void StateVariableFilter::process(float** output, float** input, int32_t frames,
             continue;
         Channel& ch = v.channel[c];
         const float* in = input && input[c] ? input[c] : output[c];
-        runs[n++] = {ch.s, &ch.g, (t.f - ch.g) / static_cast<float>(frames), in, output[c]};
+        runs[n++] = {ch.s, &ch.g, gStep[c], in, output[c]};
     }
     if (n > 0)
-        runner(runs[0], runs[1], frames, t);
+        runner(runs[0], runs[1], frames, {t.damping, t.o, t.w});
     // The ramp ends exactly on the target.
     for (int c = 0; c < 2; ++c)
         if (output[c])
             v.channel[c].g = t.f;
+}
+
+void StateVariableFilter::processVoices(const VoiceBus* buses, int32_t count, int32_t frames)
+{
+    if (!buses || frames <= 0)
+        return;
+#if ORVAN_HAVE_SSE2_LANES
+    while (count > 1) {
+        const int32_t n = std::min(count, kLanes);
+        bool usable = true;
+        for (int32_t k = 0; k < n; ++k)
+            usable = usable && buses[k].voice >= 0 && buses[k].voice < kVoices && buses[k].channel[0] &&
+                     buses[k].channel[1];
+        if (!usable)
+            break;
+        LaneBatch b;
+        b.count = n;
+        float f[kLanes], damping[kLanes], o[kLanes], w[kLanes], g[2][kLanes], step[2][kLanes], s[2][8][kLanes];
+        bool saturating = false;
+        for (int32_t k = 0; k < kLanes; ++k) {
+            // Lanes without a voice repeat the first one.
+            const VoiceBus& bus = buses[k < n ? k : 0];
+            b.bus[k][0] = bus.channel[0];
+            b.bus[k][1] = bus.channel[1];
+            if (k >= n) {
+                damping[k] = damping[0];
+                o[k] = o[0];
+                w[k] = w[0];
+                for (int c = 0; c < 2; ++c) {
+                    g[c][k] = g[c][0];
+                    step[c][k] = step[c][0];
+                    for (int j = 0; j < 8; ++j)
+                        s[c][j][k] = s[c][j][0];
+                }
+                continue;
+            }
+            Targets t;
+            float gStep[2];
+            prepare(bus.voice, frames, t, gStep);
+            f[k] = t.f;
+            damping[k] = t.damping;
+            o[k] = t.o;
+            w[k] = t.w;
+            saturating = saturating || t.o != 0.0f;
+            const VoiceState& v = voices_[bus.voice];
+            for (int c = 0; c < 2; ++c) {
+                g[c][k] = v.channel[c].g;
+                step[c][k] = gStep[c];
+                for (int j = 0; j < 8; ++j)
+                    s[c][j][k] = v.channel[c].s[j];
+            }
+        }
+        b.t = {lanesOf(damping), lanesOf(o), lanesOf(w)};
+        for (int c = 0; c < 2; ++c) {
+            b.g[c] = lanesOf(g[c]);
+            b.gStep[c] = lanesOf(step[c]);
+            for (int j = 0; j < 8; ++j)
+                b.s[c][j] = lanesOf(s[c][j]);
+        }
+        (saturating ? kSaturatingLaneRunners : kLinearLaneRunners)[mode_](b, frames);
+        for (int c = 0; c < 2; ++c)
+            for (int j = 0; j < 8; ++j)
+                storeLanes(b.s[c][j], s[c][j]);
+        for (int32_t k = 0; k < n; ++k) {
+            VoiceState& v = voices_[buses[k].voice];
+            for (int c = 0; c < 2; ++c) {
+                for (int j = 0; j < 8; ++j)
+                    v.channel[c].s[j] = s[c][j][k];
+                v.channel[c].g = f[k]; // the ramp ends exactly on the target
+            }
+        }
+        buses += n;
+        count -= n;
+    }
+#endif
+    for (int32_t k = 0; k < count; ++k) {
+        float* bus[2] = {buses[k].channel[0], buses[k].channel[1]};
+        process(bus, bus, frames, buses[k].voice);
+    }
 }
 
 } // namespace orvan

@@ -20,6 +20,16 @@ public:
     void process(float** output, float** input, int32_t frames, int32_t voice) override;
     void setMode(int32_t mode) override;
 
+    // One voice's stereo bus, filtered in place.
+    struct VoiceBus {
+        float* channel[2];
+        int32_t voice;
+    };
+    static constexpr int32_t kLanes = 4;
+    // Filters several voices side by side in SIMD lanes, each exactly as process(bus, bus,
+    // frames, voice) would; both channels of every bus must be present.
+    void processVoices(const VoiceBus* buses, int32_t count, int32_t frames);
+
     int32_t mode() const { return mode_; }
     float coefficient(int32_t voice, int channel) const { return voices_[voice].channel[channel].g; }
 
@@ -29,6 +39,8 @@ public:
     Targets targets(int32_t voice) const;
 
 private:
+    void prepare(int32_t voice, int32_t frames, Targets& t, float gStep[2]);
+
     struct Channel {
         float s[8];
         float g;

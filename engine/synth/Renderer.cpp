@@ -45,7 +45,7 @@ float parameterOf(const Module& m, int32_t index) { return index < m.parameterCo
 
 // --- voices ---------------------------------------------------------------------------------
 
-bool Renderer::renderVoice(Voice& v, float** scratch, int32_t n)
+bool Renderer::renderSources(Voice& v, float** scratch, int32_t n)
 {
     EngineState& st = c_.state;
     const VoiceParams& p = *v.params;
@@ -82,14 +82,61 @@ bool Renderer::renderVoice(Voice& v, float** scratch, int32_t n)
             }
         }
     }
-    if (!sounding && !pending)
-        return false;
-    Layer& layer = st.layers[p.layer];
-    if (ls.filter[kFilterOn] != 0)
-        if (Module* f = std::atomic_ref<Module*>(layer.currentFilter).load(std::memory_order_relaxed))
-            f->process(scratch, scratch, n, vs);
-    layer.distortion.process(scratch, scratch, n, vs);
-    return true;
+    return sounding || pending;
+}
+
+StateVariableFilter* Renderer::batchFilter(int32_t l)
+{
+    Layer& layer = c_.state.layers[l];
+    if (c_.record.layer[l].filter[kFilterOn] == 0 ||
+        std::atomic_ref<Module*>(layer.currentFilter).load(std::memory_order_relaxed) != &layer.svf)
+        return nullptr;
+    return &layer.svf;
+}
+
+void Renderer::flushBatch(int32_t l, int32_t n)
+{
+    Batch& batch = batches_[l];
+    Layer& layer = c_.state.layers[l];
+    StateVariableFilter::VoiceBus buses[kBatchVoices];
+    for (int32_t k = 0; k < batch.count; ++k)
+        buses[k] = {{batchBuffer(l, k, 0), batchBuffer(l, k, 1)}, batch.voices[k]->slot};
+    layer.svf.processVoices(buses, batch.count, n);
+    for (int32_t k = 0; k < batch.count; ++k) {
+        layer.distortion.process(buses[k].channel, buses[k].channel, n, buses[k].voice);
+        mixIntoLayer(*batch.voices[k], buses[k].channel, n);
+    }
+    batch.count = 0;
+}
+
+void Renderer::mixIntoLayer(Voice& v, float** scratch, int32_t n)
+{
+    EngineState& st = c_.state;
+    const int32_t l = v.params->layer;
+    float* bus[2] = {c_.host.workBuffer(2 + 2 * l), c_.host.workBuffer(3 + 2 * l)};
+    if (!st.layerSounding[l]) {
+        clear(bus, n);
+        st.layerSounding[l] = true;
+        const LayerSection& ls = c_.record.layer[l];
+        for (int32_t j = 0; j < 2; ++j) {
+            const InsertSlotSection& slot = ls.insert[j];
+            if (slot.header[kInsertOn] != 0 && !c_.features(l).off(FeatureMatrix::Switch(FeatureMatrix::kInsert0 + j)) &&
+                hasTail(slot.header[kInsertType]))
+                st.layers[l].layerFxTail = static_cast<int32_t>(c_.host.sampleRate());
+        }
+    }
+    mixVoice(v, scratch, bus, n);
+}
+
+// Out of its envelope or stolen: freed once its gain ramp has faded out.
+bool Renderer::finished(const Voice& v) const
+{
+    return v.stolen || !c_.state.layers[v.params->layer].ampEnvelope.isVoiceActive(v.slot);
+}
+
+bool Renderer::freeable(const Voice& v) const
+{
+    return v.params->currentGain[0] < kFreeThreshold && v.params->currentGain[1] < kFreeThreshold;
 }
 
 void Renderer::mixVoice(Voice& v, float** scratch, float** bus, int32_t n)
@@ -130,12 +177,8 @@ void Renderer::render(float** output, int32_t n)
     EngineState& st = c_.state;
     VoicePool& pool = c_.host.voicePool();
     float* scratch[2] = {c_.host.workBuffer(0), c_.host.workBuffer(1)};
-    float* pairs[EngineState::kLayers][2];
-    for (int32_t l = 0; l < EngineState::kLayers; ++l) {
-        pairs[l][0] = c_.host.workBuffer(2 + 2 * l);
-        pairs[l][1] = c_.host.workBuffer(3 + 2 * l);
+    for (int32_t l = 0; l < EngineState::kLayers; ++l)
         st.layerSounding[l] = false;
-    }
 
     if (pool.activeCount() > 0) {
         const int32_t quality = c_.host.ultraQualityExport() ? 4 : kQualityTable[clampedIndex(c_.record.bank.renderQuality, 3)];
@@ -144,38 +187,56 @@ void Renderer::render(float** output, int32_t n)
                 UnitCalls::playerSetQuality(player, quality);
     }
 
-    const float sampleRate = c_.host.sampleRate();
+    // Voices are visited in list order; a freed voice's place is taken by the last one, which
+    // is visited next. Within a layer, voices reach its bus in that order, batched or not.
+    const bool batching = n <= kBatchFrames;
     for (int32_t i = 0; i < pool.activeCount();) {
         Voice& v = *pool.active(i);
         if (v.age == 0.0f) {
             ++i;
             continue;
         }
-        if (!renderVoice(v, scratch, n)) {
+        const int32_t l = v.params->layer;
+        Batch& batch = batches_[l];
+        StateVariableFilter* svf = batching ? batchFilter(l) : nullptr;
+        if (!svf && batch.count > 0)
+            flushBatch(l, n);
+        float* voiceBus[2] = {scratch[0], scratch[1]};
+        if (svf) {
+            voiceBus[0] = batchBuffer(l, batch.count, 0);
+            voiceBus[1] = batchBuffer(l, batch.count, 1);
+        }
+        if (!renderSources(v, voiceBus, n)) {
             pool.release(&v); // the voice that takes its place is next
             continue;
         }
-        const int32_t l = v.params->layer;
-        if (!st.layerSounding[l]) {
-            clear(pairs[l], n);
-            st.layerSounding[l] = true;
-            const LayerSection& ls = c_.record.layer[l];
-            for (int32_t j = 0; j < 2; ++j) {
-                const InsertSlotSection& slot = ls.insert[j];
-                if (slot.header[kInsertOn] != 0 && !c_.features(l).off(FeatureMatrix::Switch(FeatureMatrix::kInsert0 + j)) &&
-                    hasTail(slot.header[kInsertType]))
-                    st.layers[l].layerFxTail = static_cast<int32_t>(sampleRate);
+        const bool done = finished(v);
+        if (svf) {
+            batch.voices[batch.count++] = &v;
+            // A voice that may be freed is mixed at once: whether it is decides which voice
+            // comes next.
+            if (batch.count < kBatchVoices && !done) {
+                ++i;
+                continue;
             }
+            flushBatch(l, n);
+        } else {
+            Layer& layer = st.layers[l];
+            if (c_.record.layer[l].filter[kFilterOn] != 0)
+                if (Module* f = std::atomic_ref<Module*>(layer.currentFilter).load(std::memory_order_relaxed))
+                    f->process(voiceBus, voiceBus, n, v.slot);
+            layer.distortion.process(voiceBus, voiceBus, n, v.slot);
+            mixIntoLayer(v, voiceBus, n);
         }
-        mixVoice(v, scratch, pairs[l], n);
-        const VoiceParams& p = *v.params;
-        const bool finished = v.stolen || !st.layers[l].ampEnvelope.isVoiceActive(v.slot);
-        if (finished && p.currentGain[0] < kFreeThreshold && p.currentGain[1] < kFreeThreshold) {
+        if (done && freeable(v)) {
             pool.release(&v);
             continue;
         }
         ++i;
     }
+    for (int32_t l = 0; l < EngineState::kLayers; ++l)
+        if (batches_[l].count > 0)
+            flushBatch(l, n);
 
     bool layersActive = false;
     for (int32_t l = 0; l < EngineState::kLayers; ++l) {

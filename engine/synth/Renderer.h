@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/filters/StateVariableFilter.h"
 #include "engine/synth/EngineContext.h"
 
 #include <cstdint>
@@ -25,13 +26,30 @@ public:
     void postRender(float** pair, int32_t frames);
 
 private:
-    bool renderVoice(Voice& v, float** scratch, int32_t frames); // false: free the voice
+    // Voices whose layer filters with the state-variable filter wait in a batch per layer and
+    // are filtered side by side; pieces longer than a batch buffer go one voice at a time.
+    static constexpr int32_t kBatchVoices = StateVariableFilter::kLanes;
+    static constexpr int32_t kBatchFrames = 256;
+    struct Batch {
+        int32_t count = 0;
+        Voice* voices[kBatchVoices] = {};
+    };
+
+    bool renderSources(Voice& v, float** scratch, int32_t frames); // false: free the voice
+    StateVariableFilter* batchFilter(int32_t layer);
+    float* batchBuffer(int32_t layer, int32_t entry, int channel) { return batchBuffers_[layer][entry][channel]; }
+    void flushBatch(int32_t layer, int32_t frames);
+    void mixIntoLayer(Voice& v, float** scratch, int32_t frames);
+    bool finished(const Voice& v) const;
+    bool freeable(const Voice& v) const;
     void mixVoice(Voice& v, float** scratch, float** bus, int32_t frames);
     void runLayer(int32_t layer, float** output, int32_t frames);
     void runMasterInserts(float** output, int32_t frames, bool layersActive);
     bool layerGateOn(int32_t layer) const;
 
     EngineContext& c_;
+    Batch batches_[EngineState::kLayers];
+    alignas(16) float batchBuffers_[EngineState::kLayers][kBatchVoices][2][kBatchFrames] = {};
 };
 
 } // namespace orvan

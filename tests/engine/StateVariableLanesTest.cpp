@@ -1,0 +1,61 @@
+#include "engine/filters/StateVariableFilter.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace orvan {
+namespace {
+
+// Voices filtered side by side must come out bit for bit as when filtered one at a time:
+// every mode, with and without saturation, partial lane groups, odd lengths and cut glides.
+TEST(StateVariableFilter, VoicesSideBySideMatchOneAtATime)
+{
+    constexpr int kVoices = 7;
+    const int32_t lengths[] = {44, 1, 3, 45, 4, 64, 7};
+    for (int mode = 0; mode < StateVariableFilter::kModes; ++mode)
+        for (float sat : {0.0f, 0.7f})
+            for (int count : {2, 3, 4, 5, 7}) {
+                SCOPED_TRACE("mode " + std::to_string(mode) + " sat " + std::to_string(sat) + " count " +
+                             std::to_string(count));
+                StateVariableFilter single, lanes;
+                for (StateVariableFilter* f : {&single, &lanes}) {
+                    f->setSampleRate(48000.0f);
+                    f->setVoiceCount(kVoices + 1);
+                    f->setMode(mode);
+                    f->setParameter(0, 0.35f);
+                    f->setParameter(1, 0.8f);
+                    f->setParameter(2, sat);
+                }
+                uint32_t seed = 1u + mode;
+                std::vector<float> a(2 * 64 * kVoices), b;
+                for (int32_t frames : lengths) {
+                    for (float& x : a) {
+                        seed = seed * 1664525u + 1013904223u;
+                        x = static_cast<float>(seed >> 8) / 8388608.0f - 1.0f;
+                    }
+                    b = a;
+                    StateVariableFilter::VoiceBus buses[kVoices];
+                    for (int k = 0; k < count; ++k) {
+                        const int voice = kVoices - k; // scattered voice numbers
+                        const float cut = 0.1f * static_cast<float>((k + frames) % 7) - 0.2f;
+                        single.voiceValues(voice)[0] = lanes.voiceValues(voice)[0] = cut;
+                        float* bus[2] = {a.data() + 128 * k, a.data() + 128 * k + 64};
+                        single.process(bus, bus, frames, voice);
+                        buses[k] = {{b.data() + 128 * k, b.data() + 128 * k + 64}, voice};
+                    }
+                    lanes.processVoices(buses, count, frames);
+                    ASSERT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(float)), 0) << "length " << frames;
+                    for (float x : b)
+                        ASSERT_TRUE(std::isfinite(x));
+                    for (int k = 0; k < count; ++k)
+                        ASSERT_EQ(single.coefficient(kVoices - k, 1), lanes.coefficient(kVoices - k, 1));
+                }
+            }
+}
+
+} // namespace
+} // namespace orvan
