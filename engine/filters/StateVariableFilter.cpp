@@ -189,7 +189,7 @@ void runLanes(LaneBatch& b, int32_t frames)
     }
     for (; i < frames; ++i) {
         for (int c = 0; c < 2; ++c) {
-            const Sse2Lanes x = Sse2Lanes::of(b.bus[0][c][i], b.bus[1][c][i], b.bus[2][c][i], b.bus[3][c][i]);
+            const Sse2Lanes x = Sse2Lanes{_mm_setr_ps(b.bus[0][c][i], b.bus[1][c][i], b.bus[2][c][i], b.bus[3][c][i])};
             alignas(16) float y[kLanes];
             _mm_store_ps(y, sample<Structure, Tap, Saturating>(s[c], g[c], x, t).v);
             g[c] = g[c] + gStep[c];
@@ -212,7 +212,7 @@ constexpr auto makeLaneRunners(std::integer_sequence<int, Modes...>)
 constexpr auto kLinearLaneRunners = makeLaneRunners<false>(kModeSequence);
 constexpr auto kSaturatingLaneRunners = makeLaneRunners<true>(kModeSequence);
 
-Sse2Lanes lanesOf(const float (&x)[kLanes]) { return Sse2Lanes::of(x[0], x[1], x[2], x[3]); }
+Sse2Lanes lanesOf(const float (&x)[kLanes]) { return Sse2Lanes{_mm_setr_ps(x[0], x[1], x[2], x[3])}; }
 
 void storeLanes(Sse2Lanes v, float (&x)[kLanes]) { _mm_storeu_ps(x, v.v); }
 #endif
