@@ -1,13 +1,13 @@
 #pragma once
 
 #include "engine/aggregates/EffectSlot.h"
-#include "engine/aggregates/PendingUnits.h"
 #include "engine/arp/ArpClock.h"
 #include "engine/arp/Arpeggiator.h"
 #include "engine/control/Envelope.h"
 #include "engine/control/ParamSmoother.h"
 #include "engine/effects/Delay.h"
 #include "engine/effects/Equalizer.h"
+#include "engine/effects/LowMidHigh.h"
 #include "engine/filters/CombFilter.h"
 #include "engine/filters/MultiFilter.h"
 #include "engine/filters/StateVariableFilter.h"

@@ -1,12 +1,13 @@
 #pragma once
 
 #include "engine/aggregates/EffectSlot.h"
-#include "engine/aggregates/PendingUnits.h"
 #include "engine/effects/Delay.h"
 #include "engine/effects/Equalizer.h"
+#include "engine/effects/LadderFilter.h"
 #include "engine/effects/Limiter.h"
 #include "engine/modulation/Lfo.h"
 #include "engine/modulation/TranceGate.h"
+#include "engine/reverb/Reverb.h"
 
 namespace orvan {
 

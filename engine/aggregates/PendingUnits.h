@@ -14,9 +14,6 @@ public:
 };
 
 namespace pending {
-inline constexpr char kLmh[] = "lmh";
-inline constexpr char kFir[] = "fir";
-inline constexpr char kReverb[] = "aareverb";
 inline constexpr char kChorus[] = "chorus";
 inline constexpr char kPhaser[] = "phaser";
 inline constexpr char kDegrader[] = "degrader";
@@ -28,9 +25,6 @@ inline constexpr char kGate[] = "Gate";
 inline constexpr char kCompressor[] = "Compressor";
 } // namespace pending
 
-using LowMidHigh = PendingUnit<pending::kLmh>;
-using LadderFilter = PendingUnit<pending::kFir>;
-using Reverb = PendingUnit<pending::kReverb>;
 using Chorus = PendingUnit<pending::kChorus>;
 using Phaser = PendingUnit<pending::kPhaser>;
 using Degrader = PendingUnit<pending::kDegrader>;

@@ -43,6 +43,13 @@ constexpr ByteValue kAmp[] = {
     {kAmpDecay, 60}, {kAmpSustain, 100}, {kAmpRelease, 45},
 };
 
+// A medium room, mostly dry: about two seconds of decay after a short pre-delay, with the
+// lows below 100 Hz and the highs above 8 kHz kept out of the tail.
+constexpr ByteValue kReverb[] = {
+    {kReverbOn, 1}, {kReverbType, 1}, {kReverbMix, 30}, {kReverbDecay, 46}, {kReverbPredelay, 18},
+    {kReverbLowCut, 13}, {kReverbHighCut, 80}, {kReverbModulation, 44},
+};
+
 } // namespace
 
 void fillInitialPreset(PresetRecord& r)
@@ -83,6 +90,8 @@ void fillInitialPreset(PresetRecord& r)
     r.vibrato[kVibratoSource] = 1; // mod wheel
     r.vibrato[kVibratoSpeed] = 60;
     r.vibrato[kVibratoDepth] = 40;
+
+    set(r.reverb, kReverb);
 }
 
 } // namespace orvan
