@@ -194,8 +194,13 @@ void Module::setMix(float x)
     const float b = a * a;
     float s = a * (1.0f + b * (-0.16666667f + b * (0.008333332f + b * (-0.000198409f + b * (2.7526e-06f + b * -2.39e-08f)))));
     float c = 1.0f + b * (-0.5f + b * (0.04166664f + b * (-0.0013888397f + b * (2.47609e-05f + b * -2.605e-07f))));
-    wet_ = s > 1e-10f ? s : 0.0f;
-    dry_ = c > 1e-10f ? c : 0.0f;
+    setDryWet(c > 1e-10f ? c : 0.0f, s > 1e-10f ? s : 0.0f);
+}
+
+void Module::setDryWet(float dry, float wet)
+{
+    dry_.store(dry, std::memory_order_relaxed);
+    wet_.store(wet, std::memory_order_relaxed);
 }
 
 void Module::setTimeState(TimeState* state)

@@ -71,6 +71,8 @@ public:
 
     void setParameterCount(int32_t n);
     void setMix(float x);
+    // The mix gains written directly, as the insert slots do.
+    void setDryWet(float dry, float wet);
     void setTimeState(TimeState* state);
     void setName(const char* text);
 
@@ -102,8 +104,8 @@ public:
     int32_t blockSize() const { return blockSize_; }
     float controlRate() const { return controlRate_; }
     float tempo() const { return tempo_; }
-    float wet() const { return wet_; }
-    float dry() const { return dry_; }
+    float wet() const { return wet_.load(std::memory_order_relaxed); }
+    float dry() const { return dry_.load(std::memory_order_relaxed); }
     int32_t voiceCount() const { return voiceCount_; }
     bool auxFlag() const { return auxFlag_; }
     bool tempoFree() const { return tempoFree_; }
@@ -134,8 +136,8 @@ private:
     int32_t blockSize_ = 0;
     float controlRate_ = 0.0f;
     float tempo_ = 120.0f;
-    float wet_ = 1.0f;
-    float dry_ = 0.0f;
+    std::atomic<float> wet_{1.0f};
+    std::atomic<float> dry_{0.0f};
     int32_t voiceCount_ = 0;
     bool auxFlag_ = false;
     bool active_ = false;

@@ -15,7 +15,7 @@ struct EngineContext;
 
 // The engine's calls into the units behind the aggregates (LFOs, arpeggiators, trance
 // gates, the insert effects' dry and wet gains) and into the sample players. Each body is the
-// one place that changes when its unit changes; the insert effects' gains are still pending.
+// one place that changes when its unit changes.
 struct UnitCalls {
     // --- LFO: value -1..1 of a voice after its tick ---
     static void lfoNoteOn(Lfo& lfo, int32_t voice) { lfo.noteOn(voice, 0.0f, 0.0f, 0); }
@@ -85,7 +85,7 @@ struct UnitCalls {
     static bool playerVoiceActive(const SamplePlayer& p, int32_t voice) { return p.isVoiceActive(voice); }
 
     // --- insert effects ---
-    static void setDryWet(Module&, float /*dry*/, float /*wet*/) {}
+    static void setDryWet(Module& unit, float dry, float wet) { unit.setDryWet(dry, wet); }
 };
 
 } // namespace orvan
