@@ -56,9 +56,9 @@ int32_t PresetChunkReader::read(const void* data, int32_t byteSize, bool isPrese
 {
     const uint8_t* bytes = static_cast<const uint8_t*>(data);
     const int32_t size = bytes == nullptr ? 0 : std::max(byteSize, 0);
-    results_.clear();
 
-    hooks_.lockAudio();
+    hooks_.lockAudio(); // the audio thread reads the load error count
+    results_.clear();
     hooks_.resetVoiceState();
     record_.version = 0;
     const bool fromEntries = readEntries(bytes, size, isPreset);

@@ -165,8 +165,15 @@ public:
     double cpuLoad() const { return cpuLoad_.load(std::memory_order_relaxed); }
     BlockGate& blockGate() { return gate_; }
     const EventQueue& eventQueue() const { return events_; }
-    void setTranspose(int channel, int semitones) { transpose_[channel & 15] = static_cast<int8_t>(semitones); }
-    void setVelocityCurve(int channel, float curve) { velocityCurve_[channel & 15] = curve; }
+    // Written by preset application beside processEvents: relaxed atomic stores and loads.
+    void setTranspose(int channel, int semitones)
+    {
+        std::atomic_ref<int8_t>(transpose_[channel & 15]).store(static_cast<int8_t>(semitones), std::memory_order_relaxed);
+    }
+    void setVelocityCurve(int channel, float curve)
+    {
+        std::atomic_ref<float>(velocityCurve_[channel & 15]).store(curve, std::memory_order_relaxed);
+    }
     int8_t noteMapEntry(int channel, int key) const { return noteMap_[channel & 15][key & 127]; }
 
     static constexpr float kGainThreshold = 0.000030500823f; // just under 2^-15

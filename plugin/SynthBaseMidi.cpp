@@ -1,5 +1,7 @@
 #include "plugin/SynthBase.h"
 
+#include <atomic>
+
 #include <algorithm>
 #include <cmath>
 
@@ -75,11 +77,13 @@ int32_t SynthBase::processEvents(vst::VstEvents* list)
             break;
         }
         default: { // 0x80 and 0x90
-            float x = curvedVelocity(d2 / 127.0f, velocityCurve_[channel]);
+            const float curve = std::atomic_ref<float>(velocityCurve_[channel]).load(std::memory_order_relaxed);
+            float x = curvedVelocity(d2 / 127.0f, curve);
             if ((status & 0xF0) == 0x90 && d2 > 0) {
                 e.kind = kEventNoteOn;
                 e.detune = midi->detune;
-                e.note = std::clamp(d1 + transpose_[channel], 0, 127);
+                const int transpose = std::atomic_ref<int8_t>(transpose_[channel]).load(std::memory_order_relaxed);
+                e.note = std::clamp(d1 + transpose, 0, 127);
                 noteMap_[channel][d1] = static_cast<int8_t>(e.note);
                 x = std::max(x, 1.0f / 127.0f);
             } else {

@@ -53,6 +53,7 @@ Delay::~Delay() { deactivate(); }
 
 bool Delay::activate()
 {
+    wanted_.store(true, std::memory_order_relaxed);
     if (isActive())
         return true;
     const float rate = sampleRate();
@@ -64,7 +65,7 @@ bool Delay::activate()
     const bool allocated = long_[0].allocate(length) && long_[1].allocate(length)
         && mod_[0].line.allocate(shortLength) && mod_[1].line.allocate(shortLength);
     if (!allocated) {
-        deactivate();
+        freeLines();
         return false;
     }
     // A changed time closes 255/256 of the distance in one second.
@@ -86,11 +87,17 @@ bool Delay::activate()
 
 void Delay::deactivate()
 {
+    wanted_.store(false, std::memory_order_relaxed);
+    freeLines();
+    setActiveFlag(false);
+}
+
+void Delay::freeLines()
+{
     for (DelayLine& line : long_)
         line.free();
     for (ModulatedLine& m : mod_)
         m.line.free();
-    setActiveFlag(false);
 }
 
 void Delay::reset()
@@ -108,7 +115,7 @@ bool Delay::setSampleRate(float rate)
     if (rate == sampleRate())
         return true;
     Module::setSampleRate(rate);
-    if (isActive()) {
+    if (isActive() || wanted_.load(std::memory_order_relaxed)) {
         setActiveFlag(false);
         activate();
     }

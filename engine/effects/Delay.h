@@ -71,11 +71,14 @@ private:
     void applyCoefficients();
     void setDampingCoefficient(int32_t c, float v);
     void setLowCutCoefficient(int32_t c, float v);
+    void freeLines();
     float modulate(ModulatedLine& m, float x, float phaseStep);
 
     DelayLine long_[2];
     ModulatedLine mod_[2];
     std::atomic<int32_t> lineLength_{0};
+    // Asked to be active: an activation without a usable rate completes when the rate comes.
+    std::atomic<bool> wanted_{false};
     // The base's flag is a plain byte; the audio thread reads this copy.
     std::atomic<bool> synced_{true};
 

@@ -2,6 +2,7 @@
 
 #include "engine/synth/ArpStepper.h"
 #include "engine/preset/PresetBytes.h"
+#include "engine/synth/BoundBytes.h"
 #include "engine/synth/Modifier.h"
 #include "plugin/ChannelState.h"
 #include "plugin/Voice.h"
@@ -68,8 +69,8 @@ void ControlTick::tick(int32_t samples)
 void ControlTick::updateModifiers()
 {
     const ModDestinations& mod = c_.state.mod;
-    const int8_t* fm = c_.record.filterModifier;
-    const int8_t* am = c_.record.ampModifier;
+    const auto fm = boundSection(c_.record.filterModifier);
+    const auto am = boundSection(c_.record.ampModifier);
     const bool filterActive = c_.filterModifierActive();
     const bool ampActive = c_.ampModifierActive();
     auto filterMod = [&](int8_t base, int b, int d) {
@@ -292,7 +293,7 @@ void ControlTick::tickVoice(Voice& v, int32_t samples)
     level *= layer.ampEnvelope.level(vs);
 
     // Pan.
-    const int32_t m = modifierAmount(c_.record.ampModifier[kAmpModPan], mod[dest::kPan] * 2.0f);
+    const int32_t m = modifierAmount(boundByte(c_.record.ampModifier[kAmpModPan]), mod[dest::kPan] * 2.0f);
     float pan = modify(byteUnit(ls.amp[kAmpPan]), m, c_.ampModifierActive());
     pan = clamp01(clamp01(clamp01(pan + p.randomPan) + p.alternatingPan) + p.keyPan);
     for (int32_t j = 0; j < 2; ++j) {

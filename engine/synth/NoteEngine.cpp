@@ -2,6 +2,7 @@
 
 #include "engine/core/SharedRandom.h"
 #include "engine/preset/PresetBytes.h"
+#include "engine/synth/BoundBytes.h"
 #include "engine/synth/Modifier.h"
 #include "plugin/ChannelState.h"
 #include "plugin/VoicePool.h"
@@ -350,7 +351,7 @@ Voice* NoteEngine::startVoice(ChannelState& s, int32_t l, int32_t key, int32_t v
     p.randomCutoff = SharedRandom::nextUnit() * byteUnit(ls.filter[kFilterRandomCutoff]);
     p.randomPan = (SharedRandom::nextUnit() - 0.5f) * byteUnit(ls.amp[kAmpRandomPan]);
     const bool ampActive = c_.ampModifierActive();
-    const int8_t* ampMod = c_.record.ampModifier;
+    const auto ampMod = boundSection(c_.record.ampModifier);
     const float spread = modify(byteUnit(ls.amp[kAmpSpread]),
                                 modifierAmount(ampMod[kAmpModSpread], st.mod[dest::kAlternatingPan]), ampActive);
     p.alternatingPan = spread * (static_cast<float>(layer.panToggle) - 0.5f);

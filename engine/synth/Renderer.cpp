@@ -1,6 +1,7 @@
 #include "engine/synth/Renderer.h"
 
 #include "engine/preset/PresetBytes.h"
+#include "engine/synth/BoundBytes.h"
 #include "engine/synth/InsertSlotTable.h"
 #include "plugin/AudibleLength.h"
 #include "plugin/ChannelState.h"
@@ -38,8 +39,6 @@ bool hasTail(int8_t type) { return type == 1 || type == 2; } // flanger and phas
 
 // A unit value or 0 when it is too small to matter.
 float gainOrZero(float x) { return x > 0.0000000001f ? x : 0.0f; }
-
-float parameterOf(const Module& m, int32_t index) { return index < m.parameterCount() ? m.value(index) : 0.0f; }
 
 } // namespace
 
@@ -371,85 +370,114 @@ void Renderer::runMasterInserts(float** output, int32_t n, bool layersActive)
     }
 }
 
+void Renderer::runMasterFilter(float** output, int32_t n)
+{
+    const auto flt = boundSection(c_.record.masterFilter);
+    if (flt[kMasterFilterOn] == 0 || c_.moduleOff(kModuleMasterFilter))
+        return;
+    const ModDestinations& mod = c_.state.mod;
+    LadderFilter& f = c_.state.master.filter;
+    f.setParameter(LadderFilter::kCutoff, clamp01(byteUnit(flt[kMasterFilterCutoff]) + mod[dest::kMasterCutoff]));
+    f.setParameter(LadderFilter::kResonance, clamp01(byteUnit(flt[kMasterFilterResonance]) + mod[dest::kMasterResonance]));
+    f.process(output, output, n, 0);
+}
+
+void Renderer::runOutputEqualizer(float** output, int32_t n)
+{
+    const ModDestinations& mod = c_.state.mod;
+    Equalizer& eq = c_.state.master.outputEq;
+    for (int32_t k = 0; k < 4; ++k) {
+        const EqBandSection& band = c_.record.outputEq[k];
+        const int32_t d = dest::kOutputEqFirst + 3 * k;
+        const float m = mod[d]; // squared: its sign is lost
+        eq.setParameter(1 + 5 * k, static_cast<float>(band.bytes[0]));
+        eq.setParameter(2 + 5 * k, static_cast<float>(band.bytes[1]));
+        eq.setParameter(3 + 5 * k, std::clamp(m * m + static_cast<float>(band.values[0]) / 22050.0f,
+                                              20.0f / 22050.0f, 18000.0f / 22050.0f));
+        eq.setParameter(4 + 5 * k, std::clamp(static_cast<float>(band.values[2]) / 127.0f + mod[d + 1], 0.0f, 8.0f));
+        eq.setParameter(5 + 5 * k, clamp01(eqGainUnit(band.values[1]) + mod[d + 2]));
+    }
+    eq.process(output, output, n, 0);
+}
+
+int32_t Renderer::runMasterDelay(float** output, int32_t n)
+{
+    const auto dly = boundSection(c_.record.masterDelay);
+    if (dly[kDelayOn] == 0 || c_.moduleOff(kModuleMasterDelay))
+        return 0;
+    const ModDestinations& mod = c_.state.mod;
+    Delay& d = c_.state.master.delay;
+    d.setAuxFlag(true);
+    d.setMix(clamp01(byteUnit(dly[kDelayMix]) + mod[dest::kDelayMix]));
+    d.setParameter(Delay::kBothFeedbacks, clamp01(byteUnit(dly[kDelayFeedback]) + mod[dest::kDelayFeedback]));
+    d.setParameter(Delay::kModDepth, clamp01(byteUnit(dly[kDelayModulation]) + mod[dest::kDelayModulation]));
+    d.setParameter(Delay::kBothLowCuts, clamp01(byteUnit(dly[kDelayLowCut]) + mod[dest::kDelayLowCut]));
+    d.setParameter(Delay::kBothDampings, clamp01(byteUnit(dly[kDelayHighCut]) + mod[dest::kDelayHighCut]));
+    if (d.tempo() != c_.tempo())
+        d.setTempo(c_.tempo());
+    d.process(output, output, n, 0);
+    return d.lineLength();
+}
+
+int32_t Renderer::runReverb(float** output, int32_t n)
+{
+    const auto rev = boundSection(c_.record.reverb);
+    if (rev[kReverbOn] == 0 || c_.moduleOff(kModuleReverb))
+        return 0;
+    const ModDestinations& mod = c_.state.mod;
+    Reverb& r = c_.state.master.reverb;
+    auto squared = [](float x) { return x * x; };
+    r.setMix(clamp01(byteUnit(rev[kReverbMix]) + mod[dest::kReverbMix]));
+    r.setParameter(Reverb::kDecay, squared(clamp01(byteUnit(rev[kReverbDecay]) + mod[dest::kReverbDecay])));
+    r.setParameter(Reverb::kModulation, clamp01(byteUnit(rev[kReverbModulation]) + mod[dest::kReverbModulation]));
+    r.setParameter(Reverb::kLowCut, squared(clamp01(byteUnit(rev[kReverbLowCut]) + mod[dest::kReverbLowCut])));
+    r.setParameter(Reverb::kHighCut, squared(clamp01(byteUnit(rev[kReverbHighCut]) + mod[dest::kReverbHighCut])));
+    r.process(output, output, n, 0);
+    // The chain keeps running through the pre-delay (0..1, read as seconds); the decay itself
+    // keeps the output audible.
+    const float preDelay = std::clamp(r.value(Reverb::kPreDelay), 0.0f, 1.0f);
+    return static_cast<int32_t>(preDelay * c_.host.sampleRate() * 1.05f);
+}
+
+// Audible output or a tail still running keeps the chain going; a silent output stops it once
+// the tail (delay line, reverb pre-delay) has passed.
+void Renderer::updateMasterActivity(float** output, int32_t n, int32_t tail)
+{
+    EngineState& st = c_.state;
+    st.masterActive = audibleLength(output, n) != 0 ? 1 : 0;
+    if (tail == 0)
+        return;
+    if (st.masterActive != 0) {
+        st.masterSilence = 0;
+        return;
+    }
+    if (st.masterSilence < EngineState::kLongSilence)
+        st.masterSilence += n;
+    st.masterActive = st.masterSilence < tail + n ? 1 : 0;
+}
+
 void Renderer::postRender(float** output, int32_t n)
 {
     if (n <= 0 || !output || !output[0] || !output[1])
         return;
     EngineState& st = c_.state;
-    MasterSection& m = st.master;
-    const ModDestinations& mod = st.mod;
-    const float rate = c_.host.sampleRate();
-
     if (audibleLength(output, n) != 0 || st.masterActive != 0) {
-        int32_t tail = 0;
-        const int8_t* flt = c_.record.masterFilter;
-        if (flt[kMasterFilterOn] != 0 && !c_.moduleOff(kModuleMasterFilter)) {
-            m.filter.setParameter(0, clamp01(byteUnit(flt[kMasterFilterCutoff]) + mod[dest::kMasterCutoff]));
-            m.filter.setParameter(1, clamp01(byteUnit(flt[kMasterFilterResonance]) + mod[dest::kMasterResonance]));
-            m.filter.process(output, output, n, 0);
-        }
-        for (int32_t k = 0; k < 4; ++k) {
-            const EqBandSection& band = c_.record.outputEq[k];
-            const float f = mod[dest::kOutputEqFirst + 3 * k];
-            m.outputEq.setParameter(1 + 5 * k, static_cast<float>(band.bytes[0]));
-            m.outputEq.setParameter(2 + 5 * k, static_cast<float>(band.bytes[1]));
-            m.outputEq.setParameter(3 + 5 * k, std::clamp(f * f + static_cast<float>(band.values[0]) / 22050.0f,
-                                                          20.0f / 22050.0f, 18000.0f / 22050.0f));
-            m.outputEq.setParameter(4 + 5 * k, std::clamp(static_cast<float>(band.values[2]) / 127.0f +
-                                                              mod[dest::kOutputEqFirst + 3 * k + 1], 0.0f, 8.0f));
-            m.outputEq.setParameter(5 + 5 * k, clamp01(eqGainUnit(band.values[1]) + mod[dest::kOutputEqFirst + 3 * k + 2]));
-        }
-        m.outputEq.process(output, output, n, 0);
+        runMasterFilter(output, n);
+        runOutputEqualizer(output, n);
         c_.host.removeDc(output[0], n, 0);
         c_.host.removeDc(output[1], n, 1);
-
-        const int8_t* dly = c_.record.masterDelay;
-        if (dly[kDelayOn] != 0 && !c_.moduleOff(kModuleMasterDelay)) {
-            Delay& d = m.delay;
-            d.setAuxFlag(true);
-            d.setMix(clamp01(byteUnit(dly[kDelayMix]) + mod[dest::kDelayMix]));
-            d.setParameter(Delay::kBothFeedbacks, clamp01(byteUnit(dly[kDelayFeedback]) + mod[dest::kDelayFeedback]));
-            d.setParameter(Delay::kModDepth, clamp01(byteUnit(dly[kDelayModulation]) + mod[dest::kDelayModulation]));
-            d.setParameter(Delay::kBothLowCuts, clamp01(byteUnit(dly[kDelayLowCut]) + mod[dest::kDelayLowCut]));
-            d.setParameter(Delay::kBothDampings, clamp01(byteUnit(dly[kDelayHighCut]) + mod[dest::kDelayHighCut]));
-            if (d.tempo() != c_.tempo())
-                d.setTempo(c_.tempo());
-            d.process(output, output, n, 0);
-            tail = d.lineLength();
-        }
-        const int8_t* rev = c_.record.reverb;
-        if (rev[kReverbOn] != 0 && !c_.moduleOff(kModuleReverb)) {
-            Reverb& r = m.reverb;
-            auto squared = [](float x) { return x * x; };
-            r.setMix(clamp01(byteUnit(rev[kReverbMix]) + mod[dest::kReverbMix]));
-            r.setParameter(1, squared(clamp01(byteUnit(rev[kReverbDecay]) + mod[dest::kReverbDecay])));
-            r.setParameter(5, clamp01(byteUnit(rev[kReverbModulation]) + mod[dest::kReverbModulation]));
-            r.setParameter(6, squared(clamp01(byteUnit(rev[kReverbLowCut]) + mod[dest::kReverbLowCut])));
-            r.setParameter(7, squared(clamp01(byteUnit(rev[kReverbHighCut]) + mod[dest::kReverbHighCut])));
-            r.process(output, output, n, 0);
-            // The chain keeps running through the pre-delay (parameter 2, in seconds).
-            tail += static_cast<int32_t>(std::clamp(parameterOf(r, 2), 0.0f, 10.0f) * rate * 1.05f);
-        }
-        m.limiter.process(output, output, n, 0);
-
-        st.masterActive = audibleLength(output, n) != 0 ? 1 : 0;
-        if (tail != 0) {
-            if (st.masterActive != 0) {
-                st.masterSilence = 0;
-            } else {
-                if (st.masterSilence < EngineState::kLongSilence)
-                    st.masterSilence += n;
-                st.masterActive = st.masterSilence < tail + n ? 1 : 0;
-            }
-        }
+        int32_t tail = runMasterDelay(output, n);
+        tail += runReverb(output, n);
+        st.master.limiter.process(output, output, n, 0);
+        updateMasterActivity(output, n, tail);
     } else {
-        m.delay.setAuxFlag(false);
+        st.master.delay.setAuxFlag(false);
     }
 
     c_.host.feedAnalyser(output, n);
 
     const ChannelState* ch = st.modChannel;
-    const float volume = static_cast<float>(c_.record.prop.outputVolume) * 2.0f / 127.0f;
+    const float volume = static_cast<float>(boundByte(c_.record.prop.outputVolume)) * 2.0f / 127.0f;
     const float cc = ch ? ch->controllers[7] * ch->controllers[11] : 1.0f;
     const float step = std::ldexp(1.0f, c_.record.bank.outputGainStep & 31);
     c_.host.setOutputGainTarget(volume * volume * cc * 0.5f * step);

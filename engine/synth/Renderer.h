@@ -46,6 +46,13 @@ private:
     void runLayer(int32_t layer, float** output, int32_t frames);
     void runMasterInserts(float** output, int32_t frames, bool layersActive);
     bool layerGateOn(int32_t layer) const;
+    // The master chain after the inserts, in this order; the delay and the reverb return the
+    // tail they need in samples.
+    void runMasterFilter(float** output, int32_t frames);
+    void runOutputEqualizer(float** output, int32_t frames);
+    int32_t runMasterDelay(float** output, int32_t frames);
+    int32_t runReverb(float** output, int32_t frames);
+    void updateMasterActivity(float** output, int32_t frames, int32_t tail);
 
     EngineContext& c_;
     Batch batches_[EngineState::kLayers];

@@ -150,5 +150,21 @@ TEST(ChainUnits, InsertSlotsWriteTheirUnitsDryAndWetGains)
     }
 }
 
+// A preset may switch a delay on before the host has set its rate.
+TEST(ChainUnits, ADelaySwitchedOnWithoutARateStartsWhenTheRateComes)
+{
+    Delay d;
+    EXPECT_FALSE(d.activate());
+    EXPECT_EQ(d.lineLength(), 0);
+    d.setSampleRate(44100.0f);
+    EXPECT_TRUE(d.isActive());
+    EXPECT_EQ(d.lineLength(), 5 * 44100);
+    d.deactivate();
+    d.setSampleRate(48000.0f);
+    EXPECT_FALSE(d.isActive()) << "switched off stays off";
+    EXPECT_TRUE(d.activate());
+    EXPECT_EQ(d.lineLength(), 5 * 48000);
+}
+
 } // namespace
 } // namespace orvan::synthtest

@@ -334,5 +334,56 @@ TEST(MasterChainThroughHost, DelayEchoesFollowTheirSwitchesAndTheHostTempo)
     }
 }
 
+// Hosts that restore their project before they set the rate and block size: the units a preset
+// switches on still play once the rate is known.
+TEST(MasterChainThroughHost, UnitsSwitchedOnBeforeTheHostSetsItsRatePlay)
+{
+    auto echo = [](int8_t* d) {
+        d[kDelayOn] = 1; d[kDelayType] = 1; d[kDelayMix] = 64; d[kDelayTime] = 10; d[kDelayFeedback] = 0;
+        d[kDelayHighCut] = 127;
+    };
+    struct Case {
+        const char* what;
+        std::function<void(PresetRecord&)> edit;
+    };
+    const Case cases[] = {
+        {"master delay", [&](PresetRecord& r) { echo(r.masterDelay); }},
+        {"layer delay", [&](PresetRecord& r) { secondLayer(r); echo(r.layer[0].delay); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto r = sineRecord();
+        r->reverb[kReverbOn] = 0;
+        r->layer[0].amp[kAmpRelease] = 0;
+        c.edit(*r);
+        std::string error;
+        auto p = Plugin::load(std::string(ORVAN_BINARY_DIR) + "/Orvan.so", {}, &error);
+        ASSERT_TRUE(p) << error;
+        loadRecord(*p, *r);
+        p->setSampleRate(kRate);
+        p->setBlockSize(512);
+        p->resume();
+        p->noteOn(0, 69, 100);
+        p->noteOff(int64_t(0.1 * kRate), 69);
+        const auto out = p->renderSeconds(1.0);
+        const double note = rms(slice(out[0], 0.02, 0.08));
+        ASSERT_GT(note, 0.01);
+        EXPECT_GT(rms(slice(out[0], 0.687, 0.747)), note * 0.2) << "the echo at a third of a whole note";
+    }
+    auto r = initialRecord();
+    r->layer[0].amp[kAmpRelease] = 0;
+    std::string error;
+    auto p = Plugin::load(std::string(ORVAN_BINARY_DIR) + "/Orvan.so", {}, &error);
+    ASSERT_TRUE(p) << error;
+    loadRecord(*p, *r);
+    p->setSampleRate(kRate);
+    p->setBlockSize(512);
+    p->resume();
+    p->noteOn(0, 60, 100);
+    p->noteOff(int64_t(0.1 * kRate), 60);
+    const auto out = p->renderSeconds(1.0);
+    EXPECT_GT(rms(slice(out[0], 0.5, 0.7)), 1e-4) << "the reverb's tail";
+}
+
 } // namespace
 } // namespace orvan::chainhost

@@ -47,7 +47,8 @@ inline std::unique_ptr<PresetRecord> initialRecord()
     return r;
 }
 
-// A pure tone: the first slot plays a sine, no filter, flat envelope, no random start.
+// A pure tone: the first slot plays a sine, no filter, flat envelope, no random start, no
+// reverb.
 inline std::unique_ptr<PresetRecord> sineRecord()
 {
     using namespace preset;
@@ -65,6 +66,7 @@ inline std::unique_ptr<PresetRecord> sineRecord()
     l.amp[kAmpRelease] = 20;
     r->prop.velocityToVolume = 0;
     r->vibrato[kVibratoSource] = 0;
+    r->reverb[kReverbOn] = 0;
     return r;
 }
 
