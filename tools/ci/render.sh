@@ -8,5 +8,5 @@ bash tools/ci/deps.sh
 bash tools/ci/build.sh build -DORVAN_TESTS=OFF -DORVAN_BENCHMARKS=OFF
 mkdir -p out
 build/tools/testhost/orvan-host render build/Orvan.so \
-  --midi tools/testhost/phrases/demo.txt --tempo 110 --rate 44100 --block 512 --seconds 8 \
+  --midi tools/testhost/phrases/demo.txt --tempo 110 --rate 44100 --block 512 --seconds 10 \
   --out out/phrase.wav
