@@ -77,7 +77,6 @@ struct HostOptions {
     ScratchSettings::Values settings; // besides "ContentPath"
     float rate = kRate;
     bool offline = false; // the host reports the offline process level
-    int32_t block = 512;
 };
 
 // The plug-in with its settings file in place for its whole life, the record loaded as a bank.
@@ -96,7 +95,7 @@ struct SampleHost {
         if (!plugin)
             return;
         plugin->setSampleRate(options.rate);
-        plugin->setBlockSize(options.block);
+        plugin->setBlockSize(512);
         loadRecord(*plugin, record);
         plugin->resume();
     }
@@ -162,7 +161,8 @@ struct Replay {
 };
 
 // How well the output samples [from, to) are the source replayed at the speed (source samples
-// per output sample) from one of the first 400 output samples on, as the host receives it:
+// per output sample) from one of the first 100 output samples on (a note at sample 0 sounds
+// from the first control tick, 1 ms in), as the host receives it:
 // the best onset, its gain and the part left unexplained. Samples for which counts() is
 // false are left out of the comparison.
 inline Replay replayOf(const std::vector<float>& out, const std::function<double(double)>& source, double speed,
@@ -175,7 +175,7 @@ inline Replay replayOf(const std::vector<float>& out, const std::function<double
         played[t] = source(speed * double(t));
     played = throughDcBlocker(std::move(played), rate);
     Replay best;
-    for (size_t onset = 0; onset < 400 && onset < from; ++onset) {
+    for (size_t onset = 0; onset < 100 && onset < from; ++onset) {
         double xy = 0.0, yy = 0.0, xx = 0.0;
         for (size_t t = from; t < to; ++t) {
             if (!counts(speed * double(t - onset)))
