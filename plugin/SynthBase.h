@@ -168,7 +168,8 @@ public:
     // Written by preset application beside processEvents: relaxed atomic stores and loads.
     void setTranspose(int channel, int semitones)
     {
-        std::atomic_ref<int8_t>(transpose_[channel & 15]).store(static_cast<int8_t>(semitones), std::memory_order_relaxed);
+        const auto value = static_cast<int8_t>(semitones);
+        std::atomic_ref<int8_t>(transpose_[channel & 15]).store(value, std::memory_order_relaxed);
     }
     void setVelocityCurve(int channel, float curve)
     {

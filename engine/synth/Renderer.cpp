@@ -377,8 +377,10 @@ void Renderer::runMasterFilter(float** output, int32_t n)
         return;
     const ModDestinations& mod = c_.state.mod;
     LadderFilter& f = c_.state.master.filter;
-    f.setParameter(LadderFilter::kCutoff, clamp01(byteUnit(flt[kMasterFilterCutoff]) + mod[dest::kMasterCutoff]));
-    f.setParameter(LadderFilter::kResonance, clamp01(byteUnit(flt[kMasterFilterResonance]) + mod[dest::kMasterResonance]));
+    const float cutoff = byteUnit(flt[kMasterFilterCutoff]) + mod[dest::kMasterCutoff];
+    const float resonance = byteUnit(flt[kMasterFilterResonance]) + mod[dest::kMasterResonance];
+    f.setParameter(LadderFilter::kCutoff, clamp01(cutoff));
+    f.setParameter(LadderFilter::kResonance, clamp01(resonance));
     f.process(output, output, n, 0);
 }
 
