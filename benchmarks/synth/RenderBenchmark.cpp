@@ -1,6 +1,7 @@
 // Renders held voices of the built-in sound through the test host and Orvan.so at 44.1 kHz
 // in 512-frame blocks on the calling thread. Counters: realtime factor (audio time over
-// processing time) and microseconds of processing per voice and second of audio.
+// processing time) and microseconds of processing per voice and second of audio, from wall
+// time and, steadier on a busy machine, from the thread's CPU time ("cpu" counters).
 //
 // Up to 128 voices are that many keys on the first layer; above that the three other layers
 // copy the first one, so each key starts four identical voices.
@@ -15,6 +16,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -26,6 +28,13 @@ using orvan::testhost::Plugin;
 
 constexpr float kRate = 44100.0f;
 constexpr int32_t kBlock = 512;
+
+double threadSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
 
 std::vector<uint8_t> bankChunk(int voices)
 {
@@ -67,12 +76,16 @@ void renderVoices(benchmark::State& state)
         plugin->processBlock(kBlock);
 
     const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = threadSeconds();
     for (auto _ : state)
         benchmark::DoNotOptimize(plugin->processBlock(kBlock).data());
+    const double cpu = threadSeconds() - cpuStart;
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const double audio = double(state.iterations()) * kBlock / kRate;
     state.counters["realtime"] = audio / seconds;
     state.counters["us/voice-s"] = seconds * 1e6 / (audio * voices);
+    state.counters["realtime-cpu"] = audio / cpu;
+    state.counters["cpu-us/voice-s"] = cpu * 1e6 / (audio * voices);
     state.counters["violations"] = double(plugin->violationTotal());
 }
 

@@ -8,6 +8,14 @@
 #include <cmath>
 #include <utility>
 
+#if defined(__GNUC__)
+#define SVF_INLINE inline __attribute__((always_inline))
+#define SVF_LAMBDA_INLINE __attribute__((always_inline))
+#else
+#define SVF_LAMBDA_INLINE
+#define SVF_INLINE inline
+#endif
+
 namespace orvan {
 
 namespace {
@@ -35,7 +43,7 @@ struct Coefficients {
 // g s times the saturating factor w + o |v|. Without saturation (o = 0) the factor is exactly
 // 1, and the product is left out.
 template <bool Saturating, class V>
-inline V driven(V gs, V v, const Coefficients<V>& t)
+SVF_INLINE V driven(V gs, V v, const Coefficients<V>& t)
 {
     if constexpr (Saturating)
         return gs * (t.w + t.o * absOf(v));
@@ -46,7 +54,7 @@ inline V driven(V gs, V v, const Coefficients<V>& t)
 // Two-pole stage: s[lo] low, s[hi] high, s[bp] band with inverted sign. Both stages saturate
 // on the first stage's band s[2], read after its update.
 template <bool Saturating, class V>
-inline void twoPole(V* s, int lo, int hi, int bp, V x, V g, V damping, const Coefficients<V>& t)
+SVF_INLINE void twoPole(V* s, int lo, int hi, int bp, V x, V g, V damping, const Coefficients<V>& t)
 {
     const V guard = constant<V>(kDenormalGuard);
     s[bp] = s[bp] - g * s[hi] + guard;
@@ -55,7 +63,7 @@ inline void twoPole(V* s, int lo, int hi, int bp, V x, V g, V damping, const Coe
 }
 
 template <int Structure, int Tap, bool Saturating, class V>
-inline V sample(V* s, V g, V x, const Coefficients<V>& t)
+SVF_INLINE V sample(V* s, V g, V x, const Coefficients<V>& t)
 {
     const V guard = constant<V>(kDenormalGuard);
     V y;
@@ -154,51 +162,74 @@ struct LaneBatch {
     Coefficients<Sse2Lanes> t;
 };
 
+// Stores the first count of four vectors, one per voice, at sample i of channel c.
+inline void storeVoices(const LaneBatch& b, int c, int32_t i, __m128 v0, __m128 v1, __m128 v2, __m128 v3)
+{
+    _mm_storeu_ps(b.bus[0][c] + i, v0);
+    if (b.count > 1)
+        _mm_storeu_ps(b.bus[1][c] + i, v1);
+    if (b.count > 2)
+        _mm_storeu_ps(b.bus[2][c] + i, v2);
+    if (b.count > 3)
+        _mm_storeu_ps(b.bus[3][c] + i, v3);
+}
+
+// Written out without loops over channels or samples, so that the states stay in registers.
 template <int Structure, int Tap, bool Saturating>
 void runLanes(LaneBatch& b, int32_t frames)
 {
     constexpr int kStates = statesOf(Structure);
-    Sse2Lanes s[2][8];
-    for (int c = 0; c < 2; ++c)
-        std::copy(b.s[c], b.s[c] + kStates, s[c]);
-    Sse2Lanes g[2] = {b.g[0], b.g[1]};
-    const Sse2Lanes gStep[2] = {b.gStep[0], b.gStep[1]};
+    Sse2Lanes sl[8], sr[8];
+#pragma GCC unroll 8
+    for (int j = 0; j < kStates; ++j) {
+        sl[j] = b.s[0][j];
+        sr[j] = b.s[1][j];
+    }
+    Sse2Lanes gl = b.g[0], gr = b.g[1];
+    const Sse2Lanes stepL = b.gStep[0], stepR = b.gStep[1];
     const Coefficients<Sse2Lanes> t = b.t;
-    const int32_t count = b.count;
+    auto step = [&](__m128& l, __m128& r) SVF_LAMBDA_INLINE {
+        l = sample<Structure, Tap, Saturating>(sl, gl, Sse2Lanes{l}, t).v;
+        r = sample<Structure, Tap, Saturating>(sr, gr, Sse2Lanes{r}, t).v;
+        gl = gl + stepL;
+        gr = gr + stepR;
+    };
 
     int32_t i = 0;
     for (; i + 4 <= frames; i += 4) {
         // Four samples of four voices, turned so that each vector holds one sample of all.
-        __m128 x[2][4];
-        for (int c = 0; c < 2; ++c) {
-            for (int k = 0; k < kLanes; ++k)
-                x[c][k] = _mm_loadu_ps(b.bus[k][c] + i);
-            _MM_TRANSPOSE4_PS(x[c][0], x[c][1], x[c][2], x[c][3]);
-        }
-        for (int j = 0; j < 4; ++j) {
-            for (int c = 0; c < 2; ++c) {
-                x[c][j] = sample<Structure, Tap, Saturating>(s[c], g[c], Sse2Lanes{x[c][j]}, t).v;
-                g[c] = g[c] + gStep[c];
-            }
-        }
-        for (int c = 0; c < 2; ++c) {
-            _MM_TRANSPOSE4_PS(x[c][0], x[c][1], x[c][2], x[c][3]);
-            for (int k = 0; k < count; ++k)
-                _mm_storeu_ps(b.bus[k][c] + i, x[c][k]);
-        }
+        __m128 l0 = _mm_loadu_ps(b.bus[0][0] + i), l1 = _mm_loadu_ps(b.bus[1][0] + i);
+        __m128 l2 = _mm_loadu_ps(b.bus[2][0] + i), l3 = _mm_loadu_ps(b.bus[3][0] + i);
+        __m128 r0 = _mm_loadu_ps(b.bus[0][1] + i), r1 = _mm_loadu_ps(b.bus[1][1] + i);
+        __m128 r2 = _mm_loadu_ps(b.bus[2][1] + i), r3 = _mm_loadu_ps(b.bus[3][1] + i);
+        _MM_TRANSPOSE4_PS(l0, l1, l2, l3);
+        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+        step(l0, r0);
+        step(l1, r1);
+        step(l2, r2);
+        step(l3, r3);
+        _MM_TRANSPOSE4_PS(l0, l1, l2, l3);
+        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+        storeVoices(b, 0, i, l0, l1, l2, l3);
+        storeVoices(b, 1, i, r0, r1, r2, r3);
     }
     for (; i < frames; ++i) {
-        for (int c = 0; c < 2; ++c) {
-            const Sse2Lanes x = Sse2Lanes{_mm_setr_ps(b.bus[0][c][i], b.bus[1][c][i], b.bus[2][c][i], b.bus[3][c][i])};
-            alignas(16) float y[kLanes];
-            _mm_store_ps(y, sample<Structure, Tap, Saturating>(s[c], g[c], x, t).v);
-            g[c] = g[c] + gStep[c];
-            for (int k = 0; k < count; ++k)
-                b.bus[k][c][i] = y[k];
+        __m128 l = _mm_setr_ps(b.bus[0][0][i], b.bus[1][0][i], b.bus[2][0][i], b.bus[3][0][i]);
+        __m128 r = _mm_setr_ps(b.bus[0][1][i], b.bus[1][1][i], b.bus[2][1][i], b.bus[3][1][i]);
+        step(l, r);
+        alignas(16) float y[2][kLanes];
+        _mm_store_ps(y[0], l);
+        _mm_store_ps(y[1], r);
+        for (int k = 0; k < b.count; ++k) {
+            b.bus[k][0][i] = y[0][k];
+            b.bus[k][1][i] = y[1][k];
         }
     }
-    for (int c = 0; c < 2; ++c)
-        std::copy(s[c], s[c] + kStates, b.s[c]);
+#pragma GCC unroll 8
+    for (int j = 0; j < kStates; ++j) {
+        b.s[0][j] = sl[j];
+        b.s[1][j] = sr[j];
+    }
 }
 
 using LaneRunner = void (*)(LaneBatch&, int32_t);

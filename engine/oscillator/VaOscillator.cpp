@@ -2,12 +2,16 @@
 
 #include "engine/SemitoneRatio.h"
 #include "engine/core/SharedRandom.h"
-#include "engine/oscillator/BlepTable.h"
+#include "engine/oscillator/BlepRows.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
 
 namespace orvan {
 
@@ -32,7 +36,28 @@ float polySine(float x)
 
 float fraction(float x) { return x - std::floor(x); }
 
+// a += jump w, b += kink w with w = tap + f step, over count taps.
+void addCorrection(float* a, float* b, const float* tap, const float* step, float f, float jump, float kink, int count)
+{
+    int n = 0;
+#if defined(__SSE2__) || defined(_M_X64)
+    const __m128 fv = _mm_set1_ps(f), jv = _mm_set1_ps(jump), kv = _mm_set1_ps(kink);
+    for (; n + 4 <= count; n += 4) {
+        const __m128 w = _mm_add_ps(_mm_loadu_ps(tap + n), _mm_mul_ps(fv, _mm_loadu_ps(step + n)));
+        _mm_storeu_ps(a + n, _mm_add_ps(_mm_loadu_ps(a + n), _mm_mul_ps(jv, w)));
+        _mm_storeu_ps(b + n, _mm_add_ps(_mm_loadu_ps(b + n), _mm_mul_ps(kv, w)));
+    }
+#endif
+    for (; n < count; ++n) {
+        const float w = tap[n] + f * step[n];
+        a[n] += jump * w;
+        b[n] += kink * w;
+    }
+}
+
 } // namespace
+
+static_assert(kBlepTaps <= VaOscillator::kRing, "a correction wraps the ring at most once");
 
 VaOscillator::VaOscillator()
 {
@@ -217,14 +242,12 @@ void VaOscillator::applyBoundary(SubVoice& s, int next, float offset) const
     const float position = (offset > 0.0f ? std::min(offset, 1.0f) : 0.0f) * kBlepOffsets;
     const int j = std::min(static_cast<int>(position), kBlepOffsets - 1);
     const float f = position - static_cast<float>(j);
-    const float* table = getBlepTable() + j;
-    for (int n = 0; n < kBlepTaps; ++n) {
-        const float* t = table + kBlepOffsets * n;
-        const float w = t[0] + f * (t[1] - t[0]);
-        const int slot = (s.ring + n) & (kRing - 1);
-        s.ringA[slot] += jump * w;
-        s.ringB[slot] += kink * w;
-    }
+    // Tap n lands n samples ahead in the ring: two contiguous runs around its wrap.
+    const float* tap = blepRows().tap[j];
+    const float* step = blepRows().step[j];
+    const int first = kRing - s.ring < kBlepTaps ? kRing - s.ring : kBlepTaps;
+    addCorrection(s.ringA + s.ring, s.ringB + s.ring, tap, step, f, jump, kink, first);
+    addCorrection(s.ringA, s.ringB, tap + first, step + first, f, jump, kink, kBlepTaps - first);
     s.segment = next;
     s.segmentEnd = std::min(end, 1.0f);
     s.slope = slope;

@@ -1,5 +1,6 @@
 #include "engine/synth/Renderer.h"
 
+#include "engine/oscillator/MixKernels.h"
 #include "engine/preset/PresetBytes.h"
 #include "engine/synth/BoundBytes.h"
 #include "engine/synth/InsertSlotTable.h"
@@ -27,12 +28,9 @@ void clear(float** pair, int32_t frames)
 
 void add(float** to, float* const* from, int32_t frames)
 {
-    for (int c = 0; c < 2; ++c) {
-        if (!to[c])
-            continue;
-        for (int32_t j = 0; j < frames; ++j)
-            to[c][j] += from[c][j];
-    }
+    for (int c = 0; c < 2; ++c)
+        if (to[c])
+            mix::add(from[c], to[c], frames);
 }
 
 bool hasTail(int8_t type) { return type == 1 || type == 2; } // flanger and phaser ring on
@@ -144,28 +142,26 @@ void Renderer::mixVoice(Voice& v, float** scratch, float** bus, int32_t n)
     const float c = kGainCoefficient * (44100.0f / std::max(c_.host.sampleRate(), 1.0f));
     // The attack snap: a faster fade-in during the voice's first ticks.
     const float snap = std::clamp(byteUnit(c_.record.layer[p.layer].amp[kAmpAttackSnap]), 0.0f, 1.0f);
+    auto gliding = [&](int ch) { return !(std::fabs(p.targetGain[ch] - p.currentGain[ch]) < kSnap); };
+    auto coefficient = [&](int ch) {
+        return p.targetGain[ch] >= p.currentGain[ch] && v.age < 5.0f ? c + snap * (1.0f - c) : c;
+    };
+    if (gliding(0) && gliding(1) && coefficient(0) == coefficient(1)) {
+        mix::addGlidingPair(scratch[0], scratch[1], bus[0], bus[1], n, p.currentGain[0], p.currentGain[1],
+                            p.targetGain[0], p.targetGain[1], coefficient(0));
+        return;
+    }
     for (int ch = 0; ch < 2; ++ch) {
         const float target = p.targetGain[ch];
-        float current = p.currentGain[ch];
-        const float* in = scratch[ch];
-        float* out = bus[ch];
-        if (std::fabs(target - current) < kSnap) {
-            if (std::fabs(1.0f - target) < kSnap) {
-                for (int32_t j = 0; j < n; ++j)
-                    out[j] += in[j];
-            } else if (target >= kSnap) {
-                for (int32_t j = 0; j < n; ++j)
-                    out[j] += in[j] * target;
-            }
-            current = target;
+        if (!gliding(ch)) {
+            if (std::fabs(1.0f - target) < kSnap)
+                mix::add(scratch[ch], bus[ch], n);
+            else if (target >= kSnap)
+                mix::addScaled(scratch[ch], bus[ch], n, target);
+            p.currentGain[ch] = target;
         } else {
-            const float k = target >= current && v.age < 5.0f ? c + snap * (1.0f - c) : c;
-            for (int32_t j = 0; j < n; ++j) {
-                out[j] += current * in[j];
-                current += k * (target - current);
-            }
+            mix::addGliding(scratch[ch], bus[ch], n, p.currentGain[ch], target, coefficient(ch));
         }
-        p.currentGain[ch] = current;
     }
 }
 
