@@ -265,28 +265,38 @@ void VaOscillator::renderSegments(SubVoice& s, float step, float morph, float* o
     int32_t ring = s.ring;
     float* ringA = s.ringA;
     float* ringB = s.ringB;
-    for (int32_t i = 0; i < frames; ++i) {
-        ringA[ring] = 0.0f;
-        ringB[ring] = 0.0f;
-        ring = (ring + 1) & (kRing - 1);
-        phase += step;
-        if (phase >= segmentEnd) {
-            s.ring = ring;
-            do {
-                if (segmentEnd >= 1.0f) {
-                    phase -= 1.0f;
-                    s.morph = morph;
-                    dc = dc_[static_cast<int>(127.99f * morph)];
-                    applyBoundary(s, 0, phase / step);
-                } else {
-                    applyBoundary(s, s.segment + 1, (phase - segmentEnd) / step);
-                }
-                segmentEnd = s.segmentEnd;
-            } while (phase >= segmentEnd);
+    int32_t i = 0;
+    while (i < frames) {
+        // The runs between boundaries make no calls, so the running values stay in registers.
+        for (; i < frames; ++i) {
+            ringA[ring] = 0.0f;
+            ringB[ring] = 0.0f;
+            ring = (ring + 1) & (kRing - 1);
+            phase += step;
+            if (phase >= segmentEnd)
+                break;
+            acc += ringB[ring];
+            y += step * (acc - y) + ringA[ring];
+            out[i] = y + dc;
         }
+        if (i == frames)
+            break;
+        s.ring = ring;
+        do {
+            if (segmentEnd >= 1.0f) {
+                phase -= 1.0f;
+                s.morph = morph;
+                dc = dc_[static_cast<int>(127.99f * morph)];
+                applyBoundary(s, 0, phase / step);
+            } else {
+                applyBoundary(s, s.segment + 1, (phase - segmentEnd) / step);
+            }
+            segmentEnd = s.segmentEnd;
+        } while (phase >= segmentEnd);
         acc += ringB[ring];
         y += step * (acc - y) + ringA[ring];
         out[i] = y + dc;
+        ++i;
     }
     s.phase = phase;
     s.acc = acc;
