@@ -2,7 +2,6 @@
 // export setting pick the player's interpolation, and each one renders the recording.
 
 #include "tests/samplehost/SampleHostSupport.h"
-#include "tools/orsenc/SampleFileWriter.h"
 
 #include <algorithm>
 
@@ -77,7 +76,7 @@ TEST(QualitiesThroughHost, TheBankQualityAndTheOfflineExportSettingPickTheInterp
         if (c.exportSetting)
             options.settings.emplace_back("exportUltraQuality", "true");
         options.offline = c.offline;
-        SampleHost host(kFactoryContent, *r, options);
+        SampleHost host(testContent(), *r, options);
         ASSERT_TRUE(host);
         host->noteOn(0, c.key, 100);
         outputs.push_back(host->renderSeconds(1.0)[0]);
@@ -105,37 +104,16 @@ TEST(QualitiesThroughHost, TheBankQualityAndTheOfflineExportSettingPickTheInterp
     EXPECT_NE(outputs[1], outputs[4]) << "near a step of 1 the bank's middle quality is cubic, not fifth order";
 }
 
-// Zones of parabolic arches, alternately up and down, 80 samples each, meeting with equal
-// slopes, played at steps 0.9375 and 0.75 (rates 45000 and 36000 into a 48000 host, steps a
-// float holds exactly): a cubic and the fifth-order polynomial reproduce a parabola exactly
-// wherever their four samples lie on one arch; linear interpolation and none do not.
+// The arch sets played at steps 0.9375 and 0.75 (rates 45000 and 36000 into a 48000 host,
+// steps a float holds exactly): a cubic and the fifth-order polynomial reproduce a parabola
+// exactly wherever their four samples lie on one arch; linear interpolation and none do not.
 TEST(QualitiesThroughHost, SmoothInterpolationReproducesAQuadratic)
 {
     constexpr double kHostRate = 48000.0;
-    constexpr int kArch = 80;
-    constexpr double kCurve = 16.0; // peaks of 16 x 40 x 40 = 25600
-    const auto arches = [](double p) {
-        const double k = std::floor(p / kArch), m = p - k * kArch;
-        const double sign = std::fmod(k, 2.0) == 0.0 ? 1.0 : -1.0;
-        return sign * kCurve * m * (kArch - m) / 32768.0;
-    };
     const auto onOneArch = [](double p) {
-        const int j = static_cast<int>(p) % kArch;
-        return j >= 1 && j <= kArch - 2;
+        const int j = static_cast<int>(p) % kArchLength;
+        return j >= 1 && j <= kArchLength - 2;
     };
-
-    TempFolder content;
-    content.write("Samples/ROM/!Info.oed", "1 2.2.0 ROM Orvan ROM Test_arches");
-    for (int32_t rate : {45000, 36000}) {
-        orsenc::ZoneSource z;
-        z.sampleRate = rate;
-        z.rootKey = 60;
-        z.channels.assign(1, std::vector<int32_t>(72000));
-        for (int n = 0; n < 72000; ++n)
-            z.channels[0][size_t(n)] = static_cast<int32_t>(std::lround(arches(n) * 32768.0));
-        ASSERT_TRUE(orsenc::writeSampleFile(content / ("Samples/ROM/Arches" + std::to_string(rate) + ".ors"), {z}));
-    }
-
     struct Case {
         const char* set;
         double step;
@@ -155,12 +133,12 @@ TEST(QualitiesThroughHost, SmoothInterpolationReproducesAQuadratic)
         r->bank.renderQuality = c.bankQuality;
         HostOptions options;
         options.rate = float(kHostRate);
-        SampleHost host(content.path(), *r, options);
+        SampleHost host(testContent(), *r, options);
         ASSERT_TRUE(host);
         host->noteOn(0, 60, 100);
         const auto out = host->renderSeconds(1.5);
         // Once the voice's fade-in has left the DC blocker.
-        const Replay replay = replayOf(out[0], arches, c.step, size_t(0.7 * kHostRate), size_t(1.5 * kHostRate),
+        const Replay replay = replayOf(out[0], archesAt, c.step, size_t(0.7 * kHostRate), size_t(1.5 * kHostRate),
                                        kHostRate, onOneArch);
         if (c.exact) {
             EXPECT_GT(replay.gain, 0.1);

@@ -5,9 +5,12 @@
 
 #include "tests/content/TempFolder.h"
 #include "tests/synthhost/SynthHostSupport.h"
+#include "tools/orsenc/SampleFileWriter.h"
 #include "tools/orsenc/WavReader.h"
 
+#include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -16,8 +19,44 @@ namespace orvan::samplehost {
 
 using namespace synthhost;
 
-const std::string kFactoryContent = std::string(ORVAN_BINARY_DIR) + "/content/";
 const std::string kFactorySources = std::string(ORVAN_BINARY_DIR) + "/factory-sources/";
+
+// Parabolic arches, alternately up and down, kArchLength samples each, meeting with equal
+// slopes: the value at a position p in samples, -1..1.
+constexpr int kArchLength = 80;
+inline double archesAt(double p)
+{
+    constexpr double kCurve = 16.0; // peaks of 16 x 40 x 40 = 25600
+    const double k = std::floor(p / kArchLength), m = p - k * kArchLength;
+    const double sign = std::fmod(k, 2.0) == 0.0 ? 1.0 : -1.0;
+    return sign * kCurve * m * (kArchLength - m) / 32768.0;
+}
+
+// The content folder of these tests: the factory library as the build generated it, and beside
+// its sets in "ROM" two of arches, "Arches45000" and "Arches36000" (one zone of 72000 samples
+// recorded at that rate, root key 60). One folder for the whole run: the plug-in scans its
+// sample library once while it stays loaded, and a host may keep it loaded between instances.
+inline const std::string& testContent()
+{
+    static const TempFolder folder;
+    static const bool made = [] {
+        std::filesystem::copy(std::string(ORVAN_BINARY_DIR) + "/content", folder.path(),
+                              std::filesystem::copy_options::recursive);
+        for (int32_t rate : {45000, 36000}) {
+            orsenc::ZoneSource z;
+            z.sampleRate = rate;
+            z.rootKey = 60;
+            z.channels.assign(1, std::vector<int32_t>(72000));
+            for (int n = 0; n < 72000; ++n)
+                z.channels[0][size_t(n)] = static_cast<int32_t>(std::lround(archesAt(n) * 32768.0));
+            if (!orsenc::writeSampleFile(folder / ("Samples/ROM/Arches" + std::to_string(rate) + ".ors"), {z}))
+                return false;
+        }
+        return true;
+    }();
+    EXPECT_TRUE(made);
+    return folder.path();
+}
 
 // Points XDG_CONFIG_HOME at a scratch folder holding the plug-in's settings file (and
 // XDG_CONFIG_DIRS at nothing, so no machine-wide value leaks in) while the object lives.
@@ -79,12 +118,14 @@ struct HostOptions {
     bool offline = false; // the host reports the offline process level
 };
 
-// The plug-in with its settings file in place for its whole life, the record loaded as a bank.
+// The plug-in with its settings file in place for its whole life; load puts in the sound before
+// the plug-in is resumed, as a host restores a project.
 struct SampleHost {
     ScratchSettings settings;
     std::unique_ptr<Plugin> plugin;
 
-    SampleHost(const std::string& contentPath, PresetRecord& record, const HostOptions& options = {})
+    SampleHost(const std::string& contentPath, const std::function<void(Plugin&)>& load,
+               const HostOptions& options = {})
         : settings(withContentPath(options.settings, contentPath))
     {
         testhost::HostConfig config;
@@ -96,8 +137,13 @@ struct SampleHost {
             return;
         plugin->setSampleRate(options.rate);
         plugin->setBlockSize(512);
-        loadRecord(*plugin, record);
+        load(*plugin);
         plugin->resume();
+    }
+    // The record as a bank, so its bank properties (tuning, quality) come too.
+    SampleHost(const std::string& contentPath, PresetRecord& record, const HostOptions& options = {})
+        : SampleHost(contentPath, [&](Plugin& p) { loadRecord(p, record); }, options)
+    {
     }
     ~SampleHost() { plugin.reset(); }
     Plugin* operator->() const { return plugin.get(); }

@@ -28,7 +28,7 @@ TEST(SamplesThroughHost, KeysReplayTheirRecordingsAtTheRecordedPitchAndOctavesAt
         SCOPED_TRACE(std::string(c.set) + " key " + std::to_string(c.key) + " at A4 = " + std::to_string(c.tuning));
         auto r = sampleRecord((std::string("ROM/") + c.set).c_str());
         r->bank.tuning = c.tuning;
-        SampleHost host(kFactoryContent, *r);
+        SampleHost host(testContent(), *r);
         ASSERT_TRUE(host);
         host->noteOn(0, c.key, 100);
         const auto out = host->renderSeconds(1.0);
@@ -69,7 +69,7 @@ TEST(SamplesThroughHost, LoopingZonesSustainAndOneShotZonesEnd)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.set) + " key " + std::to_string(c.key));
         auto r = sampleRecord((std::string("ROM/") + c.set).c_str());
-        SampleHost host(kFactoryContent, *r);
+        SampleHost host(testContent(), *r);
         ASSERT_TRUE(host);
         host->noteOn(0, c.key, 100);
         // Seconds of output: the take is played faster by the key's distance from the root.
