@@ -3,11 +3,15 @@
 // (A host that changes parameters while another of its threads sets a chunk is not covered:
 // the chunk rewrites the record with plain stores.)
 
+#include "engine/preset/PresetBytes.h"
+#include "plugin/ParameterTable.h"
 #include "plugin/Synth.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <thread>
@@ -20,11 +24,11 @@ struct ControllerEvents {
     vst::VstMidiEvent event{};
     std::vector<char> storage;
     vst::VstEvents* list;
-    ControllerEvents(int number, int value)
+    ControllerEvents(int number, int value, int status = 0xB0)
     {
         event.type = vst::kVstMidiType;
         event.byteSize = sizeof(event);
-        event.midiData[0] = char(0xB0);
+        event.midiData[0] = char(status);
         event.midiData[1] = char(number);
         event.midiData[2] = char(value);
         storage.assign(sizeof(vst::VstEvents), 0);
@@ -81,6 +85,54 @@ TEST(ParameterThreadTest, HostControllerAndChunkThreadsBesideTheAudio)
     audio.join();
     const int8_t cutoff = synth->presetRecord().masterFilter[2];
     EXPECT_TRUE(cutoff >= 0) << int(cutoff);
+}
+
+// Every bound parameter swept from a host thread while the master filter, delay, reverb and both
+// modifiers run on a sounding block and notes keep starting: the audio thread reads each swept
+// byte every block, control tick or note.
+TEST(ParameterThreadTest, HostSweepsBoundParametersBesideASoundingMasterChain)
+{
+    using namespace preset;
+    auto synth = std::make_unique<Synth>(nullptr);
+    synth->setSampleRate(44100.0f);
+    synth->setBlockSize(64);
+    PresetRecord& record = synth->presetRecord();
+    record.masterFilter[kMasterFilterOn] = 1;
+    record.masterDelay[kDelayOn] = 1;
+    record.reverb[kReverbOn] = 1;
+    record.filterModifier[kFilterModOn] = 1;
+    record.ampModifier[kAmpModOn] = 1;
+    void* data = nullptr;
+    const int32_t size = synth->getChunk(&data, true);
+    ASSERT_GT(size, 0);
+    std::vector<uint8_t> chunk(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+    synth->setChunk(chunk.data(), size, true);
+    synth->resume();
+
+    std::atomic<bool> stop{false};
+    float peak = 0.0f;
+    std::thread audio([&] {
+        std::vector<float> left(64), right(64);
+        float* outputs[2] = {left.data(), right.data()};
+        ControllerEvents on(69, 100, 0x90), off(69, 0, 0x80);
+        for (int block = 0; !stop.load() || block < 200; ++block) {
+            if (block % 16 == 0)
+                synth->processEvents(on.list);
+            else if (block % 16 == 12)
+                synth->processEvents(off.list);
+            synth->processReplacing(nullptr, outputs, 64);
+            for (float x : left)
+                peak = std::max(peak, std::fabs(x));
+        }
+    });
+    std::thread host([&] {
+        for (int i = 0; i < 4000; ++i)
+            synth->setParameter(i % kBoundParameterCount, float((i / kBoundParameterCount) % 11) / 10.0f);
+    });
+    host.join();
+    stop.store(true);
+    audio.join();
+    EXPECT_GT(peak, 0.0f) << "the chain ran on sound";
 }
 
 } // namespace
