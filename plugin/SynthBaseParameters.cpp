@@ -74,7 +74,7 @@ void SynthBase::setParameterAutomated(int32_t index, float value)
         return;
     vst::VstMidiEvent event{};
     event.type = vst::kVstMidiType;
-    event.byteSize = sizeof(event) - 8; // 24: the record without its two trailing spare bytes
+    event.byteSize = sizeof(event) - 8; // 24: the record without its type and size fields
     event.midiData[0] = char(0xB0);
     event.midiData[1] = char(p->controller);
     event.midiData[2] = char(int32_t(value * 127.99f));

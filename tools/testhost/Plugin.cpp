@@ -575,7 +575,9 @@ intptr_t Plugin::answer(int32_t opcode, int32_t index, intptr_t value, void* ptr
             if (e->type == kVstMidiType) {
                 const auto* m = reinterpret_cast<const VstMidiEvent*>(e);
                 std::memcpy(out.midi.data(), m->midiData, 4);
-                if (e->byteSize < static_cast<int32_t>(sizeof(VstMidiEvent)))
+                // Senders give either the whole record or the record without its type and
+                // size fields.
+                if (e->byteSize < static_cast<int32_t>(sizeof(VstMidiEvent) - 8))
                     addViolation(ViolationKind::BadEvent, format("MIDI event sent with byteSize %d", e->byteSize));
             }
             outputEvents_.push_back(out);
