@@ -11,7 +11,9 @@
 
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
+#define ORVAN_OSC_SSE2 1
 #endif
+#include <cstddef>
 
 namespace orvan {
 
@@ -40,7 +42,7 @@ float fraction(float x) { return x - std::floor(x); }
 void addCorrection(float* a, float* b, const float* tap, const float* step, float f, float jump, float kink, int count)
 {
     int n = 0;
-#if defined(__SSE2__) || defined(_M_X64)
+#if ORVAN_OSC_SSE2
     const __m128 fv = _mm_set1_ps(f), jv = _mm_set1_ps(jump), kv = _mm_set1_ps(kink);
     for (; n + 4 <= count; n += 4) {
         const __m128 w = _mm_add_ps(_mm_loadu_ps(tap + n), _mm_mul_ps(fv, _mm_loadu_ps(step + n)));
@@ -282,17 +284,7 @@ void VaOscillator::renderSegments(SubVoice& s, float step, float morph, float* o
         if (i == frames)
             break;
         s.ring = ring;
-        do {
-            if (segmentEnd >= 1.0f) {
-                phase -= 1.0f;
-                s.morph = morph;
-                dc = dc_[static_cast<int>(127.99f * morph)];
-                applyBoundary(s, 0, phase / step);
-            } else {
-                applyBoundary(s, s.segment + 1, (phase - segmentEnd) / step);
-            }
-            segmentEnd = s.segmentEnd;
-        } while (phase >= segmentEnd);
+        crossBoundaries(s, phase, segmentEnd, dc, step, morph);
         acc += ringB[ring];
         y += step * (acc - y) + ringA[ring];
         out[i] = y + dc;
@@ -303,6 +295,91 @@ void VaOscillator::renderSegments(SubVoice& s, float step, float morph, float* o
     s.y = y;
     s.ring = ring;
 }
+
+// The boundaries the phase has just passed, the wrap included.
+void VaOscillator::crossBoundaries(SubVoice& s, float& phase, float& segmentEnd, float& dc, float step,
+                                   float morph) const
+{
+    do {
+        if (segmentEnd >= 1.0f) {
+            phase -= 1.0f;
+            s.morph = morph;
+            dc = dc_[static_cast<int>(127.99f * morph)];
+            applyBoundary(s, 0, phase / step);
+        } else {
+            applyBoundary(s, s.segment + 1, (phase - segmentEnd) / step);
+        }
+        segmentEnd = s.segmentEnd;
+    } while (phase >= segmentEnd);
+}
+
+#if ORVAN_OSC_SSE2
+// Four sub-voices' runs in the lanes of one vector, each lane rounding as renderSegments does.
+// Lanes from count on run copies and are not stored.
+void VaOscillator::renderSegmentLanes(SubVoice* const (&subs)[kLanes], const float (&steps)[kLanes],
+                                      const float (&morphs)[kLanes], float* const (&outs)[kLanes], int32_t count,
+                                      int32_t frames) const
+{
+    static_assert(offsetof(SubVoice, ringB) == offsetof(SubVoice, ringA) + sizeof(float) * kRing);
+    alignas(16) float phase[kLanes], segmentEnd[kLanes], acc[kLanes], y[kLanes], dc[kLanes];
+    float* ring[kLanes];
+    int32_t position[kLanes];
+    for (int k = 0; k < kLanes; ++k) {
+        const SubVoice& s = *subs[k];
+        phase[k] = s.phase;
+        segmentEnd[k] = s.segmentEnd;
+        acc[k] = s.acc;
+        y[k] = s.y;
+        dc[k] = dc_[static_cast<int>(127.99f * s.morph)];
+        ring[k] = subs[k]->ringA; // ringB follows at kRing
+        position[k] = s.ring;
+    }
+    __m128 p = _mm_load_ps(phase), e = _mm_load_ps(segmentEnd), a = _mm_load_ps(acc), v = _mm_load_ps(y);
+    __m128 d = _mm_load_ps(dc);
+    const __m128 st = _mm_loadu_ps(steps);
+    for (int32_t i = 0; i < frames; ++i) {
+        for (int k = 0; k < kLanes; ++k) {
+            ring[k][position[k]] = 0.0f;
+            ring[k][kRing + position[k]] = 0.0f;
+            position[k] = (position[k] + 1) & (kRing - 1);
+        }
+        p = _mm_add_ps(p, st);
+        if (int crossed = _mm_movemask_ps(_mm_cmpge_ps(p, e))) {
+            _mm_store_ps(phase, p);
+            _mm_store_ps(segmentEnd, e);
+            _mm_store_ps(dc, d);
+            for (int k = 0; k < kLanes; ++k, crossed >>= 1)
+                if (crossed & 1) {
+                    subs[k]->ring = position[k];
+                    crossBoundaries(*subs[k], phase[k], segmentEnd[k], dc[k], steps[k], morphs[k]);
+                }
+            p = _mm_load_ps(phase);
+            e = _mm_load_ps(segmentEnd);
+            d = _mm_load_ps(dc);
+        }
+        const __m128 ringB = _mm_setr_ps(ring[0][kRing + position[0]], ring[1][kRing + position[1]],
+                                         ring[2][kRing + position[2]], ring[3][kRing + position[3]]);
+        const __m128 ringA = _mm_setr_ps(ring[0][position[0]], ring[1][position[1]], ring[2][position[2]],
+                                         ring[3][position[3]]);
+        a = _mm_add_ps(a, ringB);
+        v = _mm_add_ps(v, _mm_add_ps(_mm_mul_ps(st, _mm_sub_ps(a, v)), ringA));
+        alignas(16) float o[kLanes];
+        _mm_store_ps(o, _mm_add_ps(v, d));
+        for (int k = 0; k < count; ++k)
+            outs[k][i] = o[k];
+    }
+    _mm_store_ps(phase, p);
+    _mm_store_ps(acc, a);
+    _mm_store_ps(y, v);
+    for (int k = 0; k < count; ++k) {
+        SubVoice& s = *subs[k];
+        s.phase = phase[k];
+        s.acc = acc[k];
+        s.y = y[k];
+        s.ring = position[k];
+    }
+}
+#endif
 
 void VaOscillator::renderGenerator(Voice& v, int sub, float step, float* out, int32_t frames)
 {
@@ -399,6 +476,130 @@ void VaOscillator::process(float** output, float**, int32_t frames, int32_t voic
         }
     }
     v.started = true;
+}
+
+void VaOscillator::processVoices(const VoiceBus* buses, int32_t count, int32_t frames)
+{
+    if (!buses || frames <= 0)
+        return;
+    int32_t done = 0;
+#if ORVAN_OSC_SSE2
+    bool scratch = true;
+    for (int k = 0; k < kLanes; ++k)
+        scratch = scratch && scratchBuffer(k);
+    if (rendersSegments() && scratch)
+        while (count - done > 1) {
+            const int32_t n = std::min(count - done, kLanes);
+            processGroup(buses + done, n, frames);
+            done += n;
+        }
+#endif
+    for (; done < count; ++done) {
+        float* bus[2] = {buses[done].channel[0], buses[done].channel[1]};
+        process(bus, bus, frames, buses[done].voice);
+    }
+}
+
+// Up to four voices, each sub-voice of all of them rendered side by side, then distorted and
+// mixed one voice after the other in the order of process().
+void VaOscillator::processGroup(const VoiceBus* buses, int32_t count, int32_t frames)
+{
+#if ORVAN_OSC_SSE2
+    Voice* voices[kLanes] = {};
+    float* outs[kLanes][2] = {};
+    int32_t n = 0;
+    for (int32_t k = 0; k < count; ++k) {
+        const int32_t voice = buses[k].voice;
+        if (!valid(voice) || voices_[voice].step == 0.0f)
+            continue;
+        voices[n] = &voices_[voice];
+        outs[n][0] = buses[k].channel[0];
+        outs[n][1] = buses[k].channel[1];
+        ++n;
+    }
+    if (n == 0)
+        return;
+    const float gainSetting = value(kGain);
+    const float morphSetting = value(kMorph);
+    float gains[kLanes], pans[kLanes], morphs[kLanes];
+    for (int32_t k = 0; k < n; ++k) {
+        const Voice& v = *voices[k];
+        gains[k] = 2.0f * gainSetting * gainSetting * v.voiceGain;
+        pans[k] = std::clamp(v.voicePan - 0.5f + value(kPan), 0.0f, 1.0f);
+        morphs[k] = std::clamp(morphSetting + v.morphOffset, 0.0f, 1.0f);
+    }
+    float* scratch[kLanes] = {scratchBuffer(0), scratchBuffer(1), scratchBuffer(2), scratchBuffer(3)};
+    float* distortionBus[kLanes][2] = {};
+    for (int k = 0; k < kLanes; ++k)
+        distortionBus[k][0] = scratch[k];
+
+    // One sub-voice of every voice: rendered side by side where every step is usable, then each
+    // voice's distortion and pan mix.
+    auto renderAndMix = [&](int sub, float detune, float panOffset, bool unison) {
+        float steps[kLanes];
+        bool usable = true;
+        for (int32_t k = 0; k < n; ++k) {
+            steps[k] = unison ? std::min((1.0f + 0.05f * detune) * voices[k]->step, kMaxStep) : voices[k]->step;
+            usable = usable && steps[k] > 0.0f;
+        }
+        if (usable && n > 1) {
+            SubVoice spare[kLanes];
+            SubVoice* subs[kLanes];
+            float laneSteps[kLanes], laneMorphs[kLanes];
+            for (int k = 0; k < kLanes; ++k) {
+                if (k < n) {
+                    subs[k] = &voices[k]->sub[sub];
+                } else {
+                    spare[k] = voices[0]->sub[sub];
+                    subs[k] = &spare[k];
+                }
+                laneSteps[k] = steps[k < n ? k : 0];
+                laneMorphs[k] = morphs[k < n ? k : 0];
+            }
+            renderSegmentLanes(subs, laneSteps, laneMorphs, scratch, n, frames);
+        } else {
+            for (int32_t k = 0; k < n; ++k)
+                renderSubVoice(static_cast<int32_t>(voices[k] - voices_), sub, steps[k], scratch[k], frames);
+        }
+        for (int32_t k = 0; k < n; ++k) {
+            distortion_.process(distortionBus[k], nullptr, frames, 0);
+            PanRamp& ramp = voices[k]->sub[sub].ramp;
+            ramp.initialised = voices[k]->started;
+            ramp.mix(scratch[k], outs[k][0], outs[k][1], frames, gains[k],
+                     unison ? std::clamp(pans[k] + panOffset, 0.0f, 1.0f) : pans[k], sampleRate());
+        }
+    };
+
+    if (value(kUnisonOn) < 0.5f) {
+        renderAndMix(0, 0.0f, 0.0f, false);
+    } else {
+        const int subs = unisonCount();
+        const float detuneSpread = value(kDetuneSpread);
+        const float panSpread = value(kPanSpread);
+        float e = -detuneSpread;
+        float q = -panSpread;
+        for (int i = subs - 1; i >= 0; --i) {
+            if (i == 0 && (subs & 1)) {
+                e = 0.0f;
+                q = 0.0f;
+            }
+            renderAndMix(i, e, q, true);
+            e = -e;
+            q = -q;
+            if (e < 0.0f) {
+                e -= detuneSpread;
+                q -= panSpread;
+            }
+        }
+    }
+    for (int32_t k = 0; k < n; ++k)
+        voices[k]->started = true;
+#else
+    for (int32_t k = 0; k < count; ++k) {
+        float* bus[2] = {buses[k].channel[0], buses[k].channel[1]};
+        process(bus, bus, frames, buses[k].voice);
+    }
+#endif
 }
 
 } // namespace orvan

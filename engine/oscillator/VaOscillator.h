@@ -37,6 +37,18 @@ public:
     void reset() override;
     void resetVoice(int32_t voice) override;
     void process(float** output, float** input, int32_t frames, int32_t voice) override;
+
+    // One voice's stereo bus, mixed into.
+    struct VoiceBus {
+        float* channel[2];
+        int32_t voice;
+    };
+    static constexpr int32_t kLanes = 4;
+    // Segment waveforms draw no random numbers, so their voices may be rendered in any order.
+    bool rendersSegments() const { return waveform_ && waveform_->chain; }
+    // Several voices rendered side by side, each exactly as process(bus, bus, frames, voice)
+    // would render it; distinct voices only.
+    void processVoices(const VoiceBus* buses, int32_t count, int32_t frames);
     void setTuning(float a4) override;
     void setParameter(int32_t index, float value) override;
 
@@ -92,6 +104,10 @@ private:
     void initSubVoice(SubVoice& s, float x, float m) const;
     void applyBoundary(SubVoice& s, int next, float offset) const;
     void renderSegments(SubVoice& s, float step, float morph, float* out, int32_t frames) const;
+    void crossBoundaries(SubVoice& s, float& phase, float& segmentEnd, float& dc, float step, float morph) const;
+    void renderSegmentLanes(SubVoice* const (&s)[kLanes], const float (&step)[kLanes], const float (&morph)[kLanes],
+                            float* const (&out)[kLanes], int32_t count, int32_t frames) const;
+    void processGroup(const VoiceBus* buses, int32_t count, int32_t frames);
     void renderGenerator(Voice& v, int sub, float step, float* out, int32_t frames);
 
     VoiceDistortion distortion_;

@@ -42,14 +42,14 @@ float gainOrZero(float x) { return x > 0.0000000001f ? x : 0.0f; }
 
 // --- voices ---------------------------------------------------------------------------------
 
-bool Renderer::renderSources(Voice& v, float** scratch, int32_t n)
+bool Renderer::planSources(const Voice& v, SourceCalls& calls) const
 {
-    EngineState& st = c_.state;
+    const EngineState& st = c_.state;
     const VoiceParams& p = *v.params;
     const LayerSection& ls = c_.record.layer[p.layer];
     const int32_t mask = st.renderMask.load(std::memory_order_relaxed);
     const int32_t vs = v.slot;
-    clear(scratch, n);
+    calls = {};
     bool sounding = false;
     bool pending = false;
     for (int32_t i = 0; i < EngineState::kSlots; ++i) {
@@ -60,45 +60,68 @@ bool Renderer::renderSources(Voice& v, float** scratch, int32_t n)
             pending = true;
             continue;
         }
-        OscillatorSlot& slot = st.slots[i];
+        const OscillatorSlot& slot = st.slots[i];
         const bool octaveUp = osc[kOscOctaveUp] != 0;
-        if (slot.oscillatorFlag) {
-            if (p.gain[i][0] != 0.0f)
-                slot.oscillator[0].process(scratch, scratch, n, vs);
-            if (octaveUp && p.gain[i][1] != 0.0f)
-                slot.oscillator[1].process(scratch, scratch, n, vs);
-            sounding = true;
-        } else {
-            if (p.gain[i][0] != 0.0f && UnitCalls::playerVoiceActive(slot.player[0], vs)) {
-                slot.player[0].process(scratch, scratch, n, vs);
-                sounding = true;
-            }
-            if (octaveUp && p.gain[i][1] != 0.0f && UnitCalls::playerVoiceActive(slot.player[1], vs)) {
-                slot.player[1].process(scratch, scratch, n, vs);
+        for (int32_t j = 0; j < 2; ++j) {
+            if ((j == 1 && !octaveUp) || p.gain[i][j] == 0.0f)
+                continue;
+            if (slot.oscillatorFlag) {
+                calls.units |= static_cast<uint8_t>(1u << (2 * i + j));
+                calls.anyRandom = calls.anyRandom || !slot.oscillator[j].rendersSegments();
+            } else if (UnitCalls::playerVoiceActive(slot.player[j], vs)) {
+                calls.units |= static_cast<uint8_t>(1u << (2 * i + j));
+                calls.anyRandom = true;
                 sounding = true;
             }
         }
+        sounding = sounding || slot.oscillatorFlag;
     }
     return sounding || pending;
 }
 
-StateVariableFilter* Renderer::batchFilter(int32_t l)
+void Renderer::runSources(const Voice& v, uint8_t units, float** bus, int32_t n)
 {
-    Layer& layer = c_.state.layers[l];
-    if (c_.record.layer[l].filter[kFilterOn] == 0 ||
-        std::atomic_ref<Module*>(layer.currentFilter).load(std::memory_order_relaxed) != &layer.svf)
+    EngineState& st = c_.state;
+    for (int32_t b = 0; units != 0; ++b, units >>= 1) {
+        if ((units & 1) == 0)
+            continue;
+        OscillatorSlot& slot = st.slots[b / 2];
+        if (slot.oscillatorFlag)
+            slot.oscillator[b % 2].process(bus, bus, n, v.slot);
+        else
+            slot.player[b % 2].process(bus, bus, n, v.slot);
+    }
+}
+
+Module* Renderer::voiceFilter(int32_t l) const
+{
+    if (c_.record.layer[l].filter[kFilterOn] == 0)
         return nullptr;
-    return &layer.svf;
+    return std::atomic_ref<Module*>(c_.state.layers[l].currentFilter).load(std::memory_order_relaxed);
 }
 
 void Renderer::flushBatch(int32_t l, int32_t n)
 {
     Batch& batch = batches_[l];
     Layer& layer = c_.state.layers[l];
+    // Deferred oscillators, slot after slot as each voice would have called them.
+    for (int32_t b = 0; b < 2 * EngineState::kSlots; ++b) {
+        VaOscillator::VoiceBus buses[kBatchVoices];
+        int32_t count = 0;
+        for (int32_t k = 0; k < batch.count; ++k)
+            if ((batch.deferred[k] >> b) & 1)
+                buses[count++] = {{batchBuffer(l, k, 0), batchBuffer(l, k, 1)}, batch.voices[k]->slot};
+        if (count > 0)
+            c_.state.slots[b / 2].oscillator[b % 2].processVoices(buses, count, n);
+    }
     StateVariableFilter::VoiceBus buses[kBatchVoices];
     for (int32_t k = 0; k < batch.count; ++k)
         buses[k] = {{batchBuffer(l, k, 0), batchBuffer(l, k, 1)}, batch.voices[k]->slot};
-    layer.svf.processVoices(buses, batch.count, n);
+    if (batch.filter == &layer.svf)
+        layer.svf.processVoices(buses, batch.count, n);
+    else if (batch.filter)
+        for (int32_t k = 0; k < batch.count; ++k)
+            batch.filter->process(buses[k].channel, buses[k].channel, n, buses[k].voice);
     for (int32_t k = 0; k < batch.count; ++k) {
         layer.distortion.process(buses[k].channel, buses[k].channel, n, buses[k].voice);
         mixIntoLayer(*batch.voices[k], buses[k].channel, n);
@@ -183,7 +206,8 @@ void Renderer::render(float** output, int32_t n)
     }
 
     // Voices are visited in list order; a freed voice's place is taken by the last one, which
-    // is visited next. Within a layer, voices reach its bus in that order, batched or not.
+    // is visited next. Within a layer, voices reach its bus in that order, batched or not, and
+    // units that draw random numbers run in that order too.
     const bool batching = n <= kBatchFrames;
     for (int32_t i = 0; i < pool.activeCount();) {
         Voice& v = *pool.active(i);
@@ -192,22 +216,25 @@ void Renderer::render(float** output, int32_t n)
             continue;
         }
         const int32_t l = v.params->layer;
-        Batch& batch = batches_[l];
-        StateVariableFilter* svf = batching ? batchFilter(l) : nullptr;
-        if (!svf && batch.count > 0)
-            flushBatch(l, n);
-        float* voiceBus[2] = {scratch[0], scratch[1]};
-        if (svf) {
-            voiceBus[0] = batchBuffer(l, batch.count, 0);
-            voiceBus[1] = batchBuffer(l, batch.count, 1);
-        }
-        if (!renderSources(v, voiceBus, n)) {
+        Module* filter = voiceFilter(l);
+        SourceCalls calls;
+        if (!planSources(v, calls)) {
             pool.release(&v); // the voice that takes its place is next
             continue;
         }
         const bool done = finished(v);
-        if (svf) {
-            batch.voices[batch.count++] = &v;
+        if (batching) {
+            Batch& batch = batches_[l];
+            if (batch.count > 0 && batch.filter != filter)
+                flushBatch(l, n);
+            batch.filter = filter;
+            float* bus[2] = {batchBuffer(l, batch.count, 0), batchBuffer(l, batch.count, 1)};
+            clear(bus, n);
+            if (calls.anyRandom)
+                runSources(v, calls.units, bus, n);
+            batch.voices[batch.count] = &v;
+            batch.deferred[batch.count] = calls.anyRandom ? 0 : calls.units;
+            ++batch.count;
             // A voice that may be freed is mixed at once: whether it is decides which voice
             // comes next.
             if (batch.count < kBatchVoices && !done) {
@@ -216,12 +243,12 @@ void Renderer::render(float** output, int32_t n)
             }
             flushBatch(l, n);
         } else {
-            Layer& layer = st.layers[l];
-            if (c_.record.layer[l].filter[kFilterOn] != 0)
-                if (Module* f = std::atomic_ref<Module*>(layer.currentFilter).load(std::memory_order_relaxed))
-                    f->process(voiceBus, voiceBus, n, v.slot);
-            layer.distortion.process(voiceBus, voiceBus, n, v.slot);
-            mixIntoLayer(v, voiceBus, n);
+            clear(scratch, n);
+            runSources(v, calls.units, scratch, n);
+            if (filter)
+                filter->process(scratch, scratch, n, v.slot);
+            st.layers[l].distortion.process(scratch, scratch, n, v.slot);
+            mixIntoLayer(v, scratch, n);
         }
         if (done && freeable(v)) {
             pool.release(&v);

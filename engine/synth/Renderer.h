@@ -26,17 +26,25 @@ public:
     void postRender(float** pair, int32_t frames);
 
 private:
-    // Voices whose layer filters with the state-variable filter wait in a batch per layer and
-    // are filtered side by side; pieces longer than a batch buffer go one voice at a time.
+    // Voices wait in a batch per layer: their oscillators are rendered and their filters run
+    // side by side. Pieces longer than a batch buffer go one voice at a time.
     static constexpr int32_t kBatchVoices = StateVariableFilter::kLanes;
     static constexpr int32_t kBatchFrames = 256;
     struct Batch {
         int32_t count = 0;
+        Module* filter = nullptr; // the voice filter of every voice in it, null when off
         Voice* voices[kBatchVoices] = {};
+        uint8_t deferred[kBatchVoices] = {}; // source units left to render at the flush
+    };
+    // The units a voice plays: bit 2 slot + unit (the second unit is the octave-up double).
+    struct SourceCalls {
+        uint8_t units = 0;
+        bool anyRandom = false; // a unit that draws random numbers, so it runs in visiting order
     };
 
-    bool renderSources(Voice& v, float** scratch, int32_t frames); // false: free the voice
-    StateVariableFilter* batchFilter(int32_t layer);
+    bool planSources(const Voice& v, SourceCalls& calls) const; // false: free the voice
+    void runSources(const Voice& v, uint8_t units, float** bus, int32_t frames);
+    Module* voiceFilter(int32_t layer) const;
     float* batchBuffer(int32_t layer, int32_t entry, int channel) { return batchBuffers_[layer][entry][channel]; }
     void flushBatch(int32_t layer, int32_t frames);
     void mixIntoLayer(Voice& v, float** scratch, int32_t frames);

@@ -1,0 +1,82 @@
+#include "engine/core/SharedRandom.h"
+#include "engine/oscillator/VaOscillator.h"
+#include "engine/oscillator/Waveform.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace orvan {
+namespace {
+
+// Voices rendered side by side must come out bit for bit as when rendered one at a time: every
+// waveform (those with noise fall back to one at a time), unison counts, partial lane groups,
+// pitches from deep to one cycle per sample, morph and pan moving between blocks.
+TEST(VaOscillator, VoicesSideBySideMatchOneAtATime)
+{
+    constexpr int kVoices = 6;
+    constexpr int32_t kStride = 64;
+    const int32_t lengths[] = {44, 1, 3, 45, 64, 7, 44, 44};
+    std::vector<float> scratchA(16 * kStride), scratchB(16 * kStride);
+    for (int w = 0; w < kWaveformCount; ++w)
+        for (float unison : {0.0f, 0.3f, 1.0f})
+            for (int count : {2, 3, 4, 6}) {
+                SCOPED_TRACE(std::string(waveformTable[w].name) + " unison " + std::to_string(unison) + " count " +
+                             std::to_string(count));
+                auto single = std::make_unique<VaOscillator>();
+                auto lanes = std::make_unique<VaOscillator>();
+                VaOscillator* both[2] = {single.get(), lanes.get()};
+                for (int j = 0; j < 2; ++j) {
+                    VaOscillator& o = *both[j];
+                    o.setSampleRate(44100.0f);
+                    o.setScratchBuffers(j == 0 ? scratchA.data() : scratchB.data(), kStride);
+                    o.selectWaveform(w);
+                    o.setParameter(VaOscillator::kUnisonOn, unison > 0.0f ? 1.0f : 0.0f);
+                    o.setParameter(VaOscillator::kUnisonVoices, unison);
+                    o.setParameter(VaOscillator::kRandomStart, 1.0f);
+                    o.setParameter(VaOscillator::kDistortion, unison == 1.0f ? 0.4f : 0.0f);
+                    SharedRandom::setState(77u + w);
+                    for (int k = 0; k < count; ++k) {
+                        o.setVoicePair(0.1f * k, 0.5f, kVoices - k);
+                        o.resetVoice(kVoices - k);
+                    }
+                }
+                std::vector<float> a(2 * kStride * kVoices), b;
+                int block = 0;
+                for (int32_t frames : lengths) {
+                    ++block;
+                    for (int k = 0; k < count; ++k)
+                        for (VaOscillator* o : both) {
+                            const int voice = kVoices - k;
+                            // Key 20 up to far above one cycle per sample.
+                            o->setVoicePitch(20.0f + 37.0f * static_cast<float>(k) + 3.0f * static_cast<float>(block), voice);
+                            o->setVoiceValue(VaOscillator::kMorphOffset, 0.1f * static_cast<float>((block + k) % 5) - 0.2f, voice);
+                            o->setVoiceValue(VaOscillator::kVoicePan, 0.2f * static_cast<float>(block % 4), voice);
+                            o->setVoiceValue(VaOscillator::kVoiceGain, block == 3 ? 0.0f : 0.8f, voice);
+                        }
+                    std::fill(a.begin(), a.end(), 0.25f);
+                    b = a;
+                    VaOscillator::VoiceBus buses[kVoices];
+                    SharedRandom::setState(5u);
+                    for (int k = 0; k < count; ++k) {
+                        float* bus[2] = {a.data() + 2 * kStride * k, a.data() + 2 * kStride * k + kStride};
+                        single->process(bus, bus, frames, kVoices - k);
+                        buses[k] = {{b.data() + 2 * kStride * k, b.data() + 2 * kStride * k + kStride}, kVoices - k};
+                    }
+                    SharedRandom::setState(5u);
+                    lanes->processVoices(buses, count, frames);
+                    ASSERT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(float)), 0) << "block " << block;
+                }
+                for (int k = 0; k < count; ++k)
+                    for (int sub = 0; sub < VaOscillator::kSubVoices; ++sub) {
+                        EXPECT_EQ(single->subVoicePhase(kVoices - k, sub), lanes->subVoicePhase(kVoices - k, sub));
+                        EXPECT_EQ(single->subVoiceValue(kVoices - k, sub), lanes->subVoiceValue(kVoices - k, sub));
+                    }
+            }
+}
+
+} // namespace
+} // namespace orvan
