@@ -4,8 +4,10 @@
 // time and, steadier on a busy machine, from the thread's CPU time ("cpu" counters).
 //
 // Up to 128 voices are that many keys on the first layer; above that the three other layers
-// copy the first one, so each key starts four identical voices.
+// copy the first one, so each key starts four identical voices. renderVoicesDry switches the
+// built-in sound's reverb off, leaving the voices and the rest of the master chain.
 
+#include "engine/preset/PresetBytes.h"
 #include "engine/synth/InitialPreset.h"
 #include "plugin/ChunkDirectories.h"
 #include "plugin/PresetChunk.h"
@@ -36,13 +38,15 @@ double threadSeconds()
     return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
 }
 
-std::vector<uint8_t> bankChunk(int voices)
+std::vector<uint8_t> bankChunk(int voices, bool reverb)
 {
     auto r = std::make_unique<orvan::PresetRecord>();
     r->clear();
     r->setBankDefaults(orvan::kFallbackSkinName);
     orvan::fillInitialPreset(*r);
     r->bank.polyphony = 160;
+    if (!reverb)
+        r->reverb[orvan::preset::kReverbOn] = 0;
     if (voices > 128)
         for (int l = 1; l < orvan::PresetRecord::kLayers; ++l)
             r->layer[l] = r->layer[0];
@@ -55,7 +59,7 @@ std::vector<uint8_t> bankChunk(int voices)
     return std::vector<uint8_t>(bytes, bytes + size);
 }
 
-void renderVoices(benchmark::State& state)
+void render(benchmark::State& state, bool reverb)
 {
     const int voices = static_cast<int>(state.range(0));
     std::string error;
@@ -66,7 +70,7 @@ void renderVoices(benchmark::State& state)
     }
     plugin->setSampleRate(kRate);
     plugin->setBlockSize(kBlock);
-    plugin->setChunk(bankChunk(voices), false);
+    plugin->setChunk(bankChunk(voices, reverb), false);
     plugin->resume();
     const int layers = voices > 128 ? 4 : 1;
     const int keys = voices / layers;
@@ -89,6 +93,10 @@ void renderVoices(benchmark::State& state)
     state.counters["violations"] = double(plugin->violationTotal());
 }
 
+void renderVoices(benchmark::State& state) { render(state, true); }
+void renderVoicesDry(benchmark::State& state) { render(state, false); }
+
 BENCHMARK(renderVoices)->Arg(1)->Arg(8)->Arg(32)->Arg(160)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+BENCHMARK(renderVoicesDry)->Arg(1)->Arg(8)->Arg(32)->Arg(160)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
 } // namespace
