@@ -27,7 +27,7 @@ ProgramFile readProgramFile(const std::vector<uint8_t>& data)
     const int32_t magic = bigEndianAt(data, 8);
     file.fxID = bigEndianAt(data, 16);
     file.fxVersion = bigEndianAt(data, 20);
-    size_t sizeAt;
+    size_t sizeAt = 0;
     if (magic == vst::kProgramChunkMagic) {
         file.preset = true;
         sizeAt = 56;
