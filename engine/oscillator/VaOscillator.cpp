@@ -13,6 +13,11 @@
 #include <emmintrin.h>
 #define ORVAN_OSC_SSE2 1
 #endif
+#if defined(__GNUC__)
+#define ORVAN_OSC_INLINE __attribute__((always_inline))
+#else
+#define ORVAN_OSC_INLINE
+#endif
 #include <cstddef>
 
 namespace orvan {
@@ -315,7 +320,7 @@ void VaOscillator::crossBoundaries(SubVoice& s, float& phase, float& segmentEnd,
 
 #if ORVAN_OSC_SSE2
 // Four sub-voices' runs in the lanes of one vector, each lane rounding as renderSegments does.
-// Lanes from count on run copies and are not stored.
+// Lanes from count on run copies into outputs of their own, and their states are not kept.
 void VaOscillator::renderSegmentLanes(SubVoice* const (&subs)[kLanes], const float (&steps)[kLanes],
                                       const float (&morphs)[kLanes], float* const (&outs)[kLanes], int32_t count,
                                       int32_t frames) const
@@ -337,37 +342,68 @@ void VaOscillator::renderSegmentLanes(SubVoice* const (&subs)[kLanes], const flo
     __m128 p = _mm_load_ps(phase), e = _mm_load_ps(segmentEnd), a = _mm_load_ps(acc), v = _mm_load_ps(y);
     __m128 d = _mm_load_ps(dc);
     const __m128 st = _mm_loadu_ps(steps);
-    for (int32_t i = 0; i < frames; ++i) {
-        for (int k = 0; k < kLanes; ++k) {
-            ring[k][position[k]] = 0.0f;
-            ring[k][kRing + position[k]] = 0.0f;
-            position[k] = (position[k] + 1) & (kRing - 1);
-        }
+    int32_t r0 = position[0], r1 = position[1], r2 = position[2], r3 = position[3];
+    float* const q0 = ring[0];
+    float* const q1 = ring[1];
+    float* const q2 = ring[2];
+    float* const q3 = ring[3];
+    // One sample of all four lanes; its outputs are left in o.
+    auto sample = [&](__m128& o) ORVAN_OSC_INLINE {
+        q0[r0] = q0[kRing + r0] = 0.0f;
+        q1[r1] = q1[kRing + r1] = 0.0f;
+        q2[r2] = q2[kRing + r2] = 0.0f;
+        q3[r3] = q3[kRing + r3] = 0.0f;
+        r0 = (r0 + 1) & (kRing - 1);
+        r1 = (r1 + 1) & (kRing - 1);
+        r2 = (r2 + 1) & (kRing - 1);
+        r3 = (r3 + 1) & (kRing - 1);
         p = _mm_add_ps(p, st);
-        if (int crossed = _mm_movemask_ps(_mm_cmpge_ps(p, e))) {
+        if (int crossed = _mm_movemask_ps(_mm_cmpge_ps(p, e))) [[unlikely]] {
             _mm_store_ps(phase, p);
             _mm_store_ps(segmentEnd, e);
             _mm_store_ps(dc, d);
+            const int32_t at[kLanes] = {r0, r1, r2, r3};
             for (int k = 0; k < kLanes; ++k, crossed >>= 1)
                 if (crossed & 1) {
-                    subs[k]->ring = position[k];
+                    subs[k]->ring = at[k];
                     crossBoundaries(*subs[k], phase[k], segmentEnd[k], dc[k], steps[k], morphs[k]);
                 }
             p = _mm_load_ps(phase);
             e = _mm_load_ps(segmentEnd);
             d = _mm_load_ps(dc);
         }
-        const __m128 ringB = _mm_setr_ps(ring[0][kRing + position[0]], ring[1][kRing + position[1]],
-                                         ring[2][kRing + position[2]], ring[3][kRing + position[3]]);
-        const __m128 ringA = _mm_setr_ps(ring[0][position[0]], ring[1][position[1]], ring[2][position[2]],
-                                         ring[3][position[3]]);
+        const __m128 ringB = _mm_setr_ps(q0[kRing + r0], q1[kRing + r1], q2[kRing + r2], q3[kRing + r3]);
+        const __m128 ringA = _mm_setr_ps(q0[r0], q1[r1], q2[r2], q3[r3]);
         a = _mm_add_ps(a, ringB);
         v = _mm_add_ps(v, _mm_add_ps(_mm_mul_ps(st, _mm_sub_ps(a, v)), ringA));
-        alignas(16) float o[kLanes];
-        _mm_store_ps(o, _mm_add_ps(v, d));
-        for (int k = 0; k < count; ++k)
-            outs[k][i] = o[k];
+        o = _mm_add_ps(v, d);
+    };
+    // Lanes from count on write to their own spare outputs.
+    int32_t i = 0;
+    for (; i + 4 <= frames; i += 4) {
+        __m128 o0, o1, o2, o3;
+        sample(o0);
+        sample(o1);
+        sample(o2);
+        sample(o3);
+        _MM_TRANSPOSE4_PS(o0, o1, o2, o3);
+        _mm_storeu_ps(outs[0] + i, o0);
+        _mm_storeu_ps(outs[1] + i, o1);
+        _mm_storeu_ps(outs[2] + i, o2);
+        _mm_storeu_ps(outs[3] + i, o3);
     }
+    for (; i < frames; ++i) {
+        __m128 o;
+        sample(o);
+        alignas(16) float x[kLanes];
+        _mm_store_ps(x, o);
+        for (int k = 0; k < kLanes; ++k)
+            outs[k][i] = x[k];
+    }
+    position[0] = r0;
+    position[1] = r1;
+    position[2] = r2;
+    position[3] = r3;
     _mm_store_ps(phase, p);
     _mm_store_ps(acc, a);
     _mm_store_ps(y, v);
