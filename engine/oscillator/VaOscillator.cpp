@@ -43,22 +43,24 @@ float polySine(float x)
 
 float fraction(float x) { return x - std::floor(x); }
 
-// a += jump w, b += kink w with w = tap + f step, over count taps.
-void addCorrection(float* a, float* b, const float* tap, const float* step, float f, float jump, float kink, int count)
+// Each slot's (jump, kink) pair += (jump w, kink w) with w = tap + f step, over count taps.
+void addCorrection(float (*slots)[2], const float* tap, const float* step, float f, float jump, float kink, int count)
 {
+    float* out = slots[0];
     int n = 0;
 #if ORVAN_OSC_SSE2
     const __m128 fv = _mm_set1_ps(f), jv = _mm_set1_ps(jump), kv = _mm_set1_ps(kink);
     for (; n + 4 <= count; n += 4) {
         const __m128 w = _mm_add_ps(_mm_loadu_ps(tap + n), _mm_mul_ps(fv, _mm_loadu_ps(step + n)));
-        _mm_storeu_ps(a + n, _mm_add_ps(_mm_loadu_ps(a + n), _mm_mul_ps(jv, w)));
-        _mm_storeu_ps(b + n, _mm_add_ps(_mm_loadu_ps(b + n), _mm_mul_ps(kv, w)));
+        const __m128 j = _mm_mul_ps(jv, w), k = _mm_mul_ps(kv, w);
+        _mm_storeu_ps(out + 2 * n, _mm_add_ps(_mm_loadu_ps(out + 2 * n), _mm_unpacklo_ps(j, k)));
+        _mm_storeu_ps(out + 2 * n + 4, _mm_add_ps(_mm_loadu_ps(out + 2 * n + 4), _mm_unpackhi_ps(j, k)));
     }
 #endif
     for (; n < count; ++n) {
         const float w = tap[n] + f * step[n];
-        a[n] += jump * w;
-        b[n] += kink * w;
+        out[2 * n] += jump * w;
+        out[2 * n + 1] += kink * w;
     }
 }
 
@@ -183,8 +185,7 @@ void VaOscillator::initSubVoice(SubVoice& s, float x, float m) const
 {
     s.phase = x;
     s.ring = 0;
-    std::fill(std::begin(s.ringA), std::end(s.ringA), 0.0f);
-    std::fill(std::begin(s.ringB), std::end(s.ringB), 0.0f);
+    std::fill(&s.corrections[0][0], &s.corrections[0][0] + 2 * kRing, 0.0f);
     s.morph = m;
     const WaveSegment* chain = waveform_->chain;
     int index = 0;
@@ -253,8 +254,8 @@ void VaOscillator::applyBoundary(SubVoice& s, int next, float offset) const
     const float* tap = blepRows().tap[j];
     const float* step = blepRows().step[j];
     const int first = kRing - s.ring < kBlepTaps ? kRing - s.ring : kBlepTaps;
-    addCorrection(s.ringA + s.ring, s.ringB + s.ring, tap, step, f, jump, kink, first);
-    addCorrection(s.ringA, s.ringB, tap + first, step + first, f, jump, kink, kBlepTaps - first);
+    addCorrection(s.corrections + s.ring, tap, step, f, jump, kink, first);
+    addCorrection(s.corrections, tap + first, step + first, f, jump, kink, kBlepTaps - first);
     s.segment = next;
     s.segmentEnd = std::min(end, 1.0f);
     s.slope = slope;
@@ -270,28 +271,27 @@ void VaOscillator::renderSegments(SubVoice& s, float step, float morph, float* o
     float acc = s.acc;
     float y = s.y;
     int32_t ring = s.ring;
-    float* ringA = s.ringA;
-    float* ringB = s.ringB;
+    float (*corrections)[2] = s.corrections;
     int32_t i = 0;
     while (i < frames) {
         // The runs between boundaries make no calls, so the running values stay in registers.
         for (; i < frames; ++i) {
-            ringA[ring] = 0.0f;
-            ringB[ring] = 0.0f;
+            corrections[ring][0] = 0.0f;
+            corrections[ring][1] = 0.0f;
             ring = (ring + 1) & (kRing - 1);
             phase += step;
             if (phase >= segmentEnd)
                 break;
-            acc += ringB[ring];
-            y += step * (acc - y) + ringA[ring];
+            acc += corrections[ring][1];
+            y += step * (acc - y) + corrections[ring][0];
             out[i] = y + dc;
         }
         if (i == frames)
             break;
         s.ring = ring;
         crossBoundaries(s, phase, segmentEnd, dc, step, morph);
-        acc += ringB[ring];
-        y += step * (acc - y) + ringA[ring];
+        acc += corrections[ring][1];
+        y += step * (acc - y) + corrections[ring][0];
         out[i] = y + dc;
         ++i;
     }
@@ -325,7 +325,6 @@ void VaOscillator::renderSegmentLanes(SubVoice* const (&subs)[kLanes], const flo
                                       const float (&morphs)[kLanes], float* const (&outs)[kLanes], int32_t count,
                                       int32_t frames) const
 {
-    static_assert(offsetof(SubVoice, ringB) == offsetof(SubVoice, ringA) + sizeof(float) * kRing);
     alignas(16) float phase[kLanes], segmentEnd[kLanes], acc[kLanes], y[kLanes], dc[kLanes];
     float* ring[kLanes];
     int32_t position[kLanes];
@@ -336,7 +335,7 @@ void VaOscillator::renderSegmentLanes(SubVoice* const (&subs)[kLanes], const flo
         acc[k] = s.acc;
         y[k] = s.y;
         dc[k] = dc_[static_cast<int>(127.99f * s.morph)];
-        ring[k] = subs[k]->ringA; // ringB follows at kRing
+        ring[k] = subs[k]->corrections[0];
         position[k] = s.ring;
     }
     __m128 p = _mm_load_ps(phase), e = _mm_load_ps(segmentEnd), a = _mm_load_ps(acc), v = _mm_load_ps(y);
@@ -349,10 +348,11 @@ void VaOscillator::renderSegmentLanes(SubVoice* const (&subs)[kLanes], const flo
     float* const q3 = ring[3];
     // One sample of all four lanes; its outputs are left in o.
     auto sample = [&](__m128& o) ORVAN_OSC_INLINE {
-        q0[r0] = q0[kRing + r0] = 0.0f;
-        q1[r1] = q1[kRing + r1] = 0.0f;
-        q2[r2] = q2[kRing + r2] = 0.0f;
-        q3[r3] = q3[kRing + r3] = 0.0f;
+        const __m128 zero = _mm_setzero_ps();
+        _mm_storel_pi(reinterpret_cast<__m64*>(q0 + 2 * r0), zero);
+        _mm_storel_pi(reinterpret_cast<__m64*>(q1 + 2 * r1), zero);
+        _mm_storel_pi(reinterpret_cast<__m64*>(q2 + 2 * r2), zero);
+        _mm_storel_pi(reinterpret_cast<__m64*>(q3 + 2 * r3), zero);
         r0 = (r0 + 1) & (kRing - 1);
         r1 = (r1 + 1) & (kRing - 1);
         r2 = (r2 + 1) & (kRing - 1);
@@ -372,10 +372,16 @@ void VaOscillator::renderSegmentLanes(SubVoice* const (&subs)[kLanes], const flo
             e = _mm_load_ps(segmentEnd);
             d = _mm_load_ps(dc);
         }
-        const __m128 ringB = _mm_setr_ps(q0[kRing + r0], q1[kRing + r1], q2[kRing + r2], q3[kRing + r3]);
-        const __m128 ringA = _mm_setr_ps(q0[r0], q1[r1], q2[r2], q3[r3]);
-        a = _mm_add_ps(a, ringB);
-        v = _mm_add_ps(v, _mm_add_ps(_mm_mul_ps(st, _mm_sub_ps(a, v)), ringA));
+        // Each lane's (jump, kink) pair, turned into a vector of jumps and one of kinks.
+        const __m128 zero2 = _mm_setzero_ps();
+        const __m128 c01 = _mm_unpacklo_ps(_mm_loadl_pi(zero2, reinterpret_cast<const __m64*>(q0 + 2 * r0)),
+                                           _mm_loadl_pi(zero2, reinterpret_cast<const __m64*>(q1 + 2 * r1)));
+        const __m128 c23 = _mm_unpacklo_ps(_mm_loadl_pi(zero2, reinterpret_cast<const __m64*>(q2 + 2 * r2)),
+                                           _mm_loadl_pi(zero2, reinterpret_cast<const __m64*>(q3 + 2 * r3)));
+        const __m128 jumps = _mm_movelh_ps(c01, c23);
+        const __m128 kinks = _mm_movehl_ps(c23, c01);
+        a = _mm_add_ps(a, kinks);
+        v = _mm_add_ps(v, _mm_add_ps(_mm_mul_ps(st, _mm_sub_ps(a, v)), jumps));
         o = _mm_add_ps(v, d);
     };
     // Lanes from count on write to their own spare outputs.

@@ -79,8 +79,8 @@ private:
         float slope;
         int32_t segment;
         int32_t ring;
-        float ringA[kRing];
-        float ringB[kRing];
+        // Pending corrections per slot: [0] of the value (jumps), [1] of the slope (kinks).
+        float corrections[kRing][2];
         float y;
         float morph;
         PanRamp ramp;
