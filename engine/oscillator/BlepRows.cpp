@@ -16,10 +16,8 @@ BlepRows turned()
     return r;
 }
 
-const BlepRows rows = turned();
-
 } // namespace
 
-const BlepRows& blepRows() { return rows; }
+const BlepRows blepRowTable = turned();
 
 } // namespace orvan

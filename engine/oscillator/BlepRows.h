@@ -12,6 +12,9 @@ struct BlepRows {
     alignas(16) float step[kBlepOffsets][kBlepTaps];
 };
 
-const BlepRows& blepRows();
+// Filled when the library loads.
+extern const BlepRows blepRowTable;
+
+inline const BlepRows& blepRows() { return blepRowTable; }
 
 } // namespace orvan

@@ -44,7 +44,7 @@ float polySine(float x)
 float fraction(float x) { return x - std::floor(x); }
 
 // Each slot's (jump, kink) pair += (jump w, kink w) with w = tap + f step, over count taps.
-void addCorrection(float (*slots)[2], const float* tap, const float* step, float f, float jump, float kink, int count)
+ORVAN_OSC_INLINE inline void addCorrection(float (*slots)[2], const float* tap, const float* step, float f, float jump, float kink, int count)
 {
     float* out = slots[0];
     int n = 0;
@@ -233,7 +233,7 @@ void VaOscillator::resetVoice(int32_t voice)
     }
 }
 
-void VaOscillator::applyBoundary(SubVoice& s, int next, float offset) const
+ORVAN_OSC_INLINE inline void VaOscillator::applyBoundary(SubVoice& s, int next, float offset) const
 {
     const WaveSegment* chain = waveform_->chain;
     const float m = s.morph;
@@ -302,7 +302,7 @@ void VaOscillator::renderSegments(SubVoice& s, float step, float morph, float* o
 }
 
 // The boundaries the phase has just passed, the wrap included.
-void VaOscillator::crossBoundaries(SubVoice& s, float& phase, float& segmentEnd, float& dc, float step,
+ORVAN_OSC_INLINE inline void VaOscillator::crossBoundaries(SubVoice& s, float& phase, float& segmentEnd, float& dc, float step,
                                    float morph) const
 {
     do {
