@@ -240,12 +240,11 @@ constexpr auto makeLaneRunners(std::integer_sequence<int, Modes...>)
     return std::array<LaneRunner, sizeof...(Modes)>{&runLanes<Modes % 3, Modes / 3, Saturating>...};
 }
 
-constexpr auto kLinearLaneRunners = makeLaneRunners<false>(kModeSequence);
-constexpr auto kSaturatingLaneRunners = makeLaneRunners<true>(kModeSequence);
+// Linear, then saturating.
+constexpr std::array<LaneRunner, StateVariableFilter::kModes> kLaneRunners[2] = {
+    makeLaneRunners<false>(kModeSequence), makeLaneRunners<true>(kModeSequence)};
 
 Sse2Lanes lanesOf(const float (&x)[kLanes]) { return Sse2Lanes{_mm_setr_ps(x[0], x[1], x[2], x[3])}; }
-
-void storeLanes(Sse2Lanes v, float (&x)[kLanes]) { _mm_storeu_ps(x, v.v); }
 #endif
 
 } // namespace
@@ -340,22 +339,23 @@ void StateVariableFilter::processVoices(const VoiceBus* buses, int32_t count, in
             break;
         LaneBatch b;
         b.count = n;
-        float f[kLanes], damping[kLanes], o[kLanes], w[kLanes], g[2][kLanes], step[2][kLanes], s[2][8][kLanes];
+        // Lanes without a voice repeat the first one.
+        VoiceState* v[kLanes];
+        float f[kLanes], damping[kLanes], o[kLanes], w[kLanes], g[2][kLanes], step[2][kLanes];
         bool saturating = false;
         for (int32_t k = 0; k < kLanes; ++k) {
-            // Lanes without a voice repeat the first one.
             const VoiceBus& bus = buses[k < n ? k : 0];
             b.bus[k][0] = bus.channel[0];
             b.bus[k][1] = bus.channel[1];
+            v[k] = &voices_[bus.voice];
             if (k >= n) {
+                f[k] = f[0];
                 damping[k] = damping[0];
                 o[k] = o[0];
                 w[k] = w[0];
                 for (int c = 0; c < 2; ++c) {
                     g[c][k] = g[c][0];
                     step[c][k] = step[c][0];
-                    for (int j = 0; j < 8; ++j)
-                        s[c][j][k] = s[c][j][0];
                 }
                 continue;
             }
@@ -367,33 +367,37 @@ void StateVariableFilter::processVoices(const VoiceBus* buses, int32_t count, in
             o[k] = t.o;
             w[k] = t.w;
             saturating = saturating || t.o != 0.0f;
-            const VoiceState& v = voices_[bus.voice];
             for (int c = 0; c < 2; ++c) {
-                g[c][k] = v.channel[c].g;
+                g[c][k] = v[k]->channel[c].g;
                 step[c][k] = gStep[c];
-                for (int j = 0; j < 8; ++j)
-                    s[c][j][k] = v.channel[c].s[j];
             }
         }
         b.t = {lanesOf(damping), lanesOf(o), lanesOf(w)};
         for (int c = 0; c < 2; ++c) {
             b.g[c] = lanesOf(g[c]);
             b.gStep[c] = lanesOf(step[c]);
-            for (int j = 0; j < 8; ++j)
-                b.s[c][j] = lanesOf(s[c][j]);
-        }
-        (saturating ? kSaturatingLaneRunners : kLinearLaneRunners)[mode_](b, frames);
-        for (int c = 0; c < 2; ++c)
-            for (int j = 0; j < 8; ++j)
-                storeLanes(b.s[c][j], s[c][j]);
-        for (int32_t k = 0; k < n; ++k) {
-            VoiceState& v = voices_[buses[k].voice];
-            for (int c = 0; c < 2; ++c) {
-                for (int j = 0; j < 8; ++j)
-                    v.channel[c].s[j] = s[c][j][k];
-                v.channel[c].g = f[k]; // the ramp ends exactly on the target
+            // Four states of four voices at a time, turned into one vector per state.
+            for (int j = 0; j < 8; j += 4) {
+                __m128 x0 = _mm_loadu_ps(v[0]->channel[c].s + j), x1 = _mm_loadu_ps(v[1]->channel[c].s + j);
+                __m128 x2 = _mm_loadu_ps(v[2]->channel[c].s + j), x3 = _mm_loadu_ps(v[3]->channel[c].s + j);
+                _MM_TRANSPOSE4_PS(x0, x1, x2, x3);
+                b.s[c][j] = {x0};
+                b.s[c][j + 1] = {x1};
+                b.s[c][j + 2] = {x2};
+                b.s[c][j + 3] = {x3};
             }
         }
+        kLaneRunners[saturating ? 1 : 0][mode_](b, frames);
+        for (int c = 0; c < 2; ++c)
+            for (int j = 0; j < 8; j += 4) {
+                __m128 x[kLanes] = {b.s[c][j].v, b.s[c][j + 1].v, b.s[c][j + 2].v, b.s[c][j + 3].v};
+                _MM_TRANSPOSE4_PS(x[0], x[1], x[2], x[3]);
+                for (int32_t k = 0; k < n; ++k)
+                    _mm_storeu_ps(v[k]->channel[c].s + j, x[k]);
+            }
+        for (int32_t k = 0; k < n; ++k)
+            for (int c = 0; c < 2; ++c)
+                v[k]->channel[c].g = f[k]; // the ramp ends exactly on the target
         buses += n;
         count -= n;
     }
