@@ -1,5 +1,6 @@
 #include "engine/synth/InitialPreset.h"
 
+#include "engine/preset/ByteValues.h"
 #include "engine/preset/PresetBytes.h"
 #include "plugin/PresetRecord.h"
 
@@ -10,18 +11,6 @@ namespace orvan {
 namespace {
 
 using namespace preset;
-
-struct ByteValue {
-    int byte;
-    int8_t value;
-};
-
-template <size_t N>
-void set(int8_t* section, const ByteValue (&values)[N])
-{
-    for (const ByteValue& v : values)
-        section[v.byte] = v.value;
-}
 
 constexpr ByteValue kOscillator[] = {
     {kOscVolume, 100}, {kOscPan, 64}, {kOscKeyTracking, 100},
@@ -65,7 +54,7 @@ void fillInitialPreset(PresetRecord& r)
     r.prop.velocityToVolume = 20;
 
     std::strncpy(r.oscName(0), "OSC/BASIC_SAW", PresetRecord::kOscNameSize - 1);
-    set(r.osc[0], kOscillator);
+    setBytes(r.osc[0], kOscillator);
     for (int i = 1; i < PresetRecord::kOscillatorSlots; ++i) {
         int8_t* osc = r.osc[i];
         osc[kOscKeyHigh] = osc[kOscKeyFadeOutEnd] = osc[kOscVelocityHigh] = osc[kOscVelocityFadeOutEnd] = 127;
@@ -77,8 +66,8 @@ void fillInitialPreset(PresetRecord& r)
     l.srcs[0] = 1;
     l.keyZone[kKeyZoneLow] = 0;
     l.keyZone[kKeyZoneHigh] = 127;
-    set(l.filter, kFilter);
-    set(l.amp, kAmp);
+    setBytes(l.filter, kFilter);
+    setBytes(l.amp, kAmp);
     for (int i = 1; i < PresetRecord::kLayers; ++i) {
         r.layer[i].keyZone[kKeyZoneHigh] = 127;
         r.layer[i].amp[kAmpVolume] = 64;
@@ -91,7 +80,7 @@ void fillInitialPreset(PresetRecord& r)
     r.vibrato[kVibratoSpeed] = 60;
     r.vibrato[kVibratoDepth] = 40;
 
-    set(r.reverb, kReverb);
+    setBytes(r.reverb, kReverb);
 }
 
 } // namespace orvan

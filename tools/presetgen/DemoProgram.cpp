@@ -1,5 +1,6 @@
 #include "tools/presetgen/DemoProgram.h"
 
+#include "engine/preset/ByteValues.h"
 #include "engine/preset/PresetBytes.h"
 #include "engine/synth/InitialPreset.h"
 #include "plugin/PresetRecord.h"
@@ -12,18 +13,6 @@ namespace orvan::presetgen {
 namespace {
 
 using namespace preset;
-
-struct ByteValue {
-    int byte;
-    int8_t value;
-};
-
-template <size_t N>
-void set(int8_t* section, const ByteValue (&values)[N])
-{
-    for (const ByteValue& v : values)
-        section[v.byte] = v.value;
-}
 
 // Every sample starts at its beginning: no random start, full key and velocity ranges.
 constexpr ByteValue kSampleSlot[] = {
@@ -80,21 +69,21 @@ void fillDemoProgram(PresetRecord& r, const SlotSets& sets)
         if (sets[k].empty())
             continue;
         std::strncpy(r.oscName(k), sets[k].c_str(), PresetRecord::kOscNameSize - 1);
-        set(r.osc[k], kSampleSlot);
+        setBytes(r.osc[k], kSampleSlot);
         l.prop[kLayerOn] = 1;
         l.srcs[k] = 1;
         l.keyZone[kKeyZoneLow] = 0;
         l.keyZone[kKeyZoneHigh] = 127;
         std::memset(l.filter, 0, sizeof l.filter);
         if (k == 0) {
-            set(l.amp, kKeysAmp);
+            setBytes(l.amp, kKeysAmp);
         } else {
-            set(l.amp, kPadAmp);
-            set(l.filter, kPadFilter);
+            setBytes(l.amp, kPadAmp);
+            setBytes(l.filter, kPadFilter);
         }
     }
-    set(r.reverb, kReverb);
-    set(r.masterDelay, kDelay);
+    setBytes(r.reverb, kReverb);
+    setBytes(r.masterDelay, kDelay);
 }
 
 } // namespace orvan::presetgen
