@@ -2,6 +2,7 @@
 
 #include "engine/SemitoneRatio.h"
 #include "engine/core/SharedRandom.h"
+#include "engine/core/Unison.h"
 #include "engine/oscillator/BlepRows.h"
 
 #include <algorithm>
@@ -498,24 +499,10 @@ void VaOscillator::process(float** output, float**, int32_t frames, int32_t voic
     if (value(kUnisonOn) < 0.5f) {
         renderAndMix(0, v.step, p);
     } else {
-        const int n = unisonCount();
-        const float detuneSpread = value(kDetuneSpread);
-        const float panSpread = value(kPanSpread);
-        float e = -detuneSpread;
-        float q = -panSpread;
-        for (int i = n - 1; i >= 0; --i) {
-            if (i == 0 && (n & 1)) {
-                e = 0.0f;
-                q = 0.0f;
-            }
+        forEachUnisonVoice(unisonCount(), value(kDetuneSpread), value(kPanSpread), [&](int i, float e, float q) {
             renderAndMix(i, std::min((1.0f + 0.05f * e) * v.step, kMaxStep), std::clamp(p + q, 0.0f, 1.0f));
-            e = -e;
-            q = -q;
-            if (e < 0.0f) {
-                e -= detuneSpread;
-                q -= panSpread;
-            }
-        }
+            return true;
+        });
     }
     v.started = true;
 }

@@ -2,6 +2,7 @@
 
 #include "engine/SemitoneRatio.h"
 #include "engine/core/SharedRandom.h"
+#include "engine/core/Unison.h"
 #include "engine/samples/SampleFileFormat.h"
 
 #include <algorithm>
@@ -396,25 +397,8 @@ void SamplePlayer::process(float** output, float**, int32_t frames, int32_t voic
     if (value(kUnisonOn) < 0.5f) {
         renderAndMix(0, v.step, p);
     } else {
-        const int n = unisonCount();
-        const float detuneSpread = unit(value(kDetuneSpread));
-        const float panSpread = unit(value(kPanSpread));
-        float e = -detuneSpread;
-        float q = -panSpread;
-        for (int i = n - 1; i >= 0; --i) {
-            if (i == 0 && (n & 1)) {
-                e = 0.0f;
-                q = 0.0f;
-            }
-            if (!renderAndMix(i, (1.0f + 0.05f * e) * v.step, p + q))
-                break;
-            e = -e;
-            q = -q;
-            if (e < 0.0f) {
-                e -= detuneSpread;
-                q -= panSpread;
-            }
-        }
+        forEachUnisonVoice(unisonCount(), unit(value(kDetuneSpread)), unit(value(kPanSpread)),
+                           [&](int i, float e, float q) { return renderAndMix(i, (1.0f + 0.05f * e) * v.step, p + q); });
     }
     v.started = true;
 }
