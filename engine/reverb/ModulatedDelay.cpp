@@ -130,7 +130,7 @@ void ModulatedDelay::process(const float* inputA, const float* inputB, float* ou
         float p = static_cast<float>(wA) - mA;
         if (p < 1.0f)
             p += top;
-        int32_t r = static_cast<int32_t>(p);
+        int32_t r = std::clamp(static_cast<int32_t>(p), 1, kLineLength);
         const float tapA = a[r - 1] + (p - static_cast<float>(r)) * (a[r] - a[r - 1]);
         a[wA] += inA;
         zA = tapA * k1 + zA * k2;
@@ -139,7 +139,7 @@ void ModulatedDelay::process(const float* inputA, const float* inputB, float* ou
         p = static_cast<float>(wB) - mB;
         if (p < 1.0f)
             p += top;
-        r = static_cast<int32_t>(p);
+        r = std::clamp(static_cast<int32_t>(p), 1, kLineLength);
         const float tapB = b[r - 1] + (p - static_cast<float>(r)) * (b[r] - b[r - 1]);
         b[wB] += inB;
         zB = tapB * k1 + zB * k2;
@@ -162,8 +162,9 @@ void ModulatedDelay::process(const float* inputA, const float* inputB, float* ou
         }
         outputA[i] = tapA;
         outputB[i] = tapB;
-        mA = static_cast<float>(lfoA_.step() + 1.0) * hA;
-        mB = static_cast<float>(lfoB_.step() + 1.0) * hB;
+        // The taps stay inside the line whatever the modulators give.
+        mA = std::clamp(static_cast<float>(lfoA_.step() + 1.0) * hA, 0.0f, 2.0f * hA);
+        mB = std::clamp(static_cast<float>(lfoB_.step() + 1.0) * hB, 0.0f, 2.0f * hB);
     }
     writeA_ = wA;
     writeB_ = wB;
