@@ -56,6 +56,9 @@ int32_t PresetChunkReader::read(const void* data, int32_t byteSize, bool isPrese
 {
     const uint8_t* bytes = static_cast<const uint8_t*>(data);
     const int32_t size = bytes == nullptr ? 0 : std::max(byteSize, 0);
+    if (!hasMagic(bytes, size, kPresetChunkMagic) && !hasMagic(bytes, size, kBankChunkMagic) &&
+        !hooks_.acceptsLegacyRecord(bytes, size, isPreset))
+        return byteSize;
 
     hooks_.lockAudio(); // the audio thread reads the load error count
     results_.clear();

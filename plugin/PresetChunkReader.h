@@ -31,6 +31,9 @@ public:
     virtual void resetVoiceState() {}
     // A chunk without our magic, after the record was cleared and the effect slots reset.
     virtual void importLegacyPreset(const uint8_t* /*data*/, int32_t /*size*/, bool /*isPreset*/) {}
+    // Whether a chunk without either of our magics is a record the legacy import takes; a
+    // refused one leaves the instance as it was, still playing its preset.
+    virtual bool acceptsLegacyRecord(const uint8_t* /*data*/, int32_t /*size*/, bool /*isPreset*/) { return true; }
     virtual void unloadSampleSet(int /*slot*/) {}
     virtual bool loadSampleSet(int /*slot*/, const char* /*name*/) { return true; }
     // The slot has a sample set or a waveform.

@@ -76,6 +76,10 @@ public:
     virtual void applyPreset();
     virtual void resetVoiceState();
     virtual void importLegacyPreset(const uint8_t* data, int32_t size, bool isPreset);
+    // The pattern records of old arpeggiator and trance-gate preset files into "PRESET_ARP" and
+    // "PRESET_TG"; false, the section unchanged, for a record cut short.
+    bool setArpPattern(const uint8_t* data, int32_t size);
+    bool setGatePattern(const uint8_t* data, int32_t size);
     virtual bool loadSampleSet(int32_t slot, const char* name);
     virtual bool slotHasSource(int32_t slot);
     virtual void setSlotPlayerMode(int32_t slot, int8_t mode);
@@ -115,6 +119,7 @@ private:
         void unlockAudio() override;
         void resetVoiceState() override;
         void importLegacyPreset(const uint8_t* data, int32_t size, bool isPreset) override;
+        bool acceptsLegacyRecord(const uint8_t* data, int32_t size, bool isPreset) override;
         void unloadSampleSet(int slot) override;
         bool loadSampleSet(int slot, const char* name) override;
         bool slotHasSource(int slot) override;

@@ -66,10 +66,6 @@ void Synth::bindParameters()
         e->updateControls(false);
 }
 
-// Seams of the chunk reader; the engine, the preset application and the legacy import
-// replace them.
-void Synth::importLegacyPreset(const uint8_t*, int32_t, bool) {}
-
 void Synth::ChunkHooks::lockAudio() { synth_.lockAudio(); }
 void Synth::ChunkHooks::unlockAudio() { synth_.unlockAudio(); }
 void Synth::ChunkHooks::resetVoiceState() { synth_.resetVoiceState(); }
