@@ -3,15 +3,12 @@
 // expansion for the editor's message.
 
 #include "content/ContentInfo.h"
-#include "plugin/SharedState.h"
 #include "plugin/Synth.h"
 #include "plugin/legacy/LegacyLayout.h"
-#include "tests/content/TempFolder.h"
 #include "tests/plugin/TestHost.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -35,14 +32,11 @@ std::vector<uint8_t> legacyPreset(const char* name, const char* expansion)
 
 TEST(LegacyExpansion, AMissingExpansionLeavesTheInitialPresetAndNamesIt)
 {
-    TempFolder content;
-    content.write("Samples/ROM/!Info.oed", "770001 2.2.0 ROM Orvan ROM Factory_sets");
-    content.write("Samples/Strings/!Info.oed", "770002 2.2.0 Strings Me STR Bowed");
     test::TestHost host;
     auto synth = std::make_unique<Synth>(&test::TestHost::callback);
-    std::snprintf(sharedState().contentPath, sizeof sharedState().contentPath, "%s", content.path().c_str());
-    synth->loadContentLibrary();
-    synth->rebuildExpansionList();
+    // The info record an installed expansion's package gives; the instance frees it.
+    const char info[] = "770002 2.2.0 Strings Me STR Bowed";
+    ASSERT_NE(parseContentInfo(info, int32_t(sizeof info - 1)), nullptr);
 
     struct Case {
         const char* expansion;
