@@ -241,12 +241,15 @@ void fillUnusedSteps(int8_t* steps)
 
 int16_t read16(const uint8_t* p) { return int16_t(uint16_t(p[0] | p[1] << 8)); }
 void swap16(uint8_t* p) { std::swap(p[0], p[1]); }
-void swap16Outside(uint8_t* p, int low, int high, uint8_t* also)
+
+// A record written in the other byte order shows in a 16-bit value outside its known range:
+// that value and its companion are turned round.
+void repairByteOrder(uint8_t* probe, int low, int high, uint8_t* companion)
 {
-    const int v = read16(p);
+    const int v = read16(probe);
     if (v < low || v > high) {
-        swap16(p);
-        swap16(also);
+        swap16(probe);
+        swap16(companion);
     }
 }
 
@@ -388,14 +391,14 @@ LegacyImportResult importLegacyRecord(PresetRecord& record, const uint8_t* data,
 
     record.resetFxSlots();
     if (!isPreset)
-        swap16Outside(w + kBankTuning, kTuningLow, kTuningHigh, w + kBankPolyphony);
+        repairByteOrder(w + kBankTuning, kTuningLow, kTuningHigh, w + kBankPolyphony);
     if (expansionMissing(w, installed, report)) {
         setInitialPreset(record); // keeps the bank properties
         if (!isPreset)
             mapBank(record.bank, w);
         return LegacyImportResult::MissingExpansion;
     }
-    swap16Outside(w + kEqLowGain, kEqGainLow, kEqGainHigh, w + kEqMidGain);
+    repairByteOrder(w + kEqLowGain, kEqGainLow, kEqGainHigh, w + kEqMidGain);
     if (w[kEqMidFrequency] == 0)
         w[kEqMidFrequency] = kDefaultMidFrequency;
     applyVersionFixes(w);
