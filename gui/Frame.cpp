@@ -30,6 +30,7 @@ Frame::Frame(const Rect& size, std::unique_ptr<WindowPort> port, FrameEditor* ed
     if (port_)
         Control::setSystemDoubleClickTime(port_->doubleClickTime());
     createDrawContext();
+    dirty_ = true; // the first idle paints everything
 }
 
 Frame::~Frame()
@@ -293,6 +294,8 @@ void Frame::handle(const PortEvent& e)
             onDrop(items.data(), int(items.size()), kDropFiles, where);
         break;
     }
+    case PortEvent::Kind::closeRequested: // a child window has no close button
+        break;
     case PortEvent::Kind::closed:
         // The window went with its parent: nothing is captured or shown any more.
         if (captured_)

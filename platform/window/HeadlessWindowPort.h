@@ -24,6 +24,7 @@ public:
     void pump(const Handler& handler) override;
     void present(const PortImage& image, const PortRect& source, const PortRect& window) override;
     void sync() override {}
+    void wait(int) override {}
     void setCursor(PortCursor cursor) override { cursor_ = cursor; }
     void setKeyFocus(bool focus) override { keyFocus_ = focus; }
     bool screenPosition(int32_t& x, int32_t& y) const override;

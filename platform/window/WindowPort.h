@@ -46,7 +46,7 @@ enum class PortCursor { standard, wait, sizeWestEast, sizeNorthSouth, sizeAll, s
 enum class PortDropKind { files = 0, text = 1 };
 
 struct PortEvent {
-    enum class Kind { mouseMove, buttonDown, buttonUp, wheel, keyDown, keyUp, expose, drop, closed };
+    enum class Kind { mouseMove, buttonDown, buttonUp, wheel, keyDown, keyUp, expose, drop, closeRequested, closed };
     Kind kind = Kind::mouseMove;
     int32_t x = 0; // pointer in window pixels
     int32_t y = 0;
@@ -79,6 +79,8 @@ public:
     virtual void present(const PortImage& image, const PortRect& source, const PortRect& window) = 0;
     // Waits until everything presented has reached the window.
     virtual void sync() = 0;
+    // Blocks until an event is pending or timeoutMs have passed.
+    virtual void wait(int timeoutMs) = 0;
     virtual void setCursor(PortCursor cursor) = 0;
     // While set, keys typed into the window come out of pump (a text edit has the focus);
     // otherwise the window takes no keys and the host forwards them.

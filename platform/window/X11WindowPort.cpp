@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <poll.h>
 #include <vector>
 
 namespace orvan {
@@ -105,7 +106,7 @@ uint32_t buttonBit(unsigned int button)
 
 class X11WindowPort : public WindowPort {
 public:
-    X11WindowPort(Display* display, Window parent, int32_t width, int32_t height);
+    X11WindowPort(Display* display, Window parent, int32_t width, int32_t height, const X11TopLevel* topLevel);
     ~X11WindowPort() override;
 
     bool valid() const { return window_ != 0; }
@@ -116,6 +117,7 @@ public:
     void pump(const Handler& handler) override;
     void present(const PortImage& image, const PortRect& source, const PortRect& window) override;
     void sync() override;
+    void wait(int timeoutMs) override;
     void setCursor(PortCursor cursor) override;
     void setKeyFocus(bool focus) override;
     bool screenPosition(int32_t& x, int32_t& y) const override;
@@ -125,11 +127,13 @@ public:
 private:
     struct Atoms {
         Atom aware, enter, position, status, leave, drop, finished, selection, typeList, actionCopy;
-        Atom uriList, utf8, textPlainUtf8, textPlain, property;
+        Atom uriList, utf8, textPlainUtf8, textPlain, property, protocols, deleteWindow, netName, windowType,
+            dialogType;
     };
 
+    void describeTopLevel(const X11TopLevel& options, int x, int y);
     void translate(const XEvent& x, const Handler& handler);
-    void clientMessage(const XClientMessageEvent& message);
+    void clientMessage(const XClientMessageEvent& message, const Handler& handler);
     void selectionArrived(const XSelectionEvent& selection, const Handler& handler);
     void sendToSource(Atom type, long l1, long l2, long l3, long l4);
     void chooseDropType(const XClientMessageEvent& enter);
@@ -159,7 +163,8 @@ private:
     Time dragTime_ = CurrentTime;
 };
 
-X11WindowPort::X11WindowPort(Display* display, Window parent, int32_t width, int32_t height)
+X11WindowPort::X11WindowPort(Display* display, Window parent, int32_t width, int32_t height,
+    const X11TopLevel* topLevel)
     : display_(display), parent_(parent), width_(width), height_(height)
 {
     ErrorGuard::enter(display_);
@@ -184,18 +189,26 @@ X11WindowPort::X11WindowPort(Display* display, Window parent, int32_t width, int
     attributes.background_pixel = 0;
     attributes.border_pixel = 0;
     attributes.colormap = parentAttributes.colormap;
-    window_ = XCreateWindow(display_, parent_, 0, 0, unsigned(std::max(width_, 1)), unsigned(std::max(height_, 1)), 0,
+    int x = 0, y = 0;
+    if (topLevel) {
+        x = std::max(0, (DisplayWidth(display_, DefaultScreen(display_)) - width_) / 2);
+        y = std::max(0, (DisplayHeight(display_, DefaultScreen(display_)) - height_) / 2);
+    }
+    window_ = XCreateWindow(display_, parent_, x, y, unsigned(std::max(width_, 1)), unsigned(std::max(height_, 1)), 0,
         depth_, InputOutput, visual_, CWEventMask | CWBackPixel | CWBorderPixel | CWColormap, &attributes);
     if (!window_)
         return;
     gc_ = XCreateGC(display_, window_, 0, nullptr);
-    XStoreName(display_, window_, "Orvan");
-
     const char* names[] = {"XdndAware", "XdndEnter", "XdndPosition", "XdndStatus", "XdndLeave", "XdndDrop",
         "XdndFinished", "XdndSelection", "XdndTypeList", "XdndActionCopy", "text/uri-list", "UTF8_STRING",
-        "text/plain;charset=utf-8", "text/plain", "ORVAN_DROP"};
+        "text/plain;charset=utf-8", "text/plain", "ORVAN_DROP", "WM_PROTOCOLS", "WM_DELETE_WINDOW", "_NET_WM_NAME",
+        "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_DIALOG"};
     static_assert(sizeof(Atoms) == sizeof(names) / sizeof(names[0]) * sizeof(Atom));
     XInternAtoms(display_, const_cast<char**>(names), int(std::size(names)), False, reinterpret_cast<Atom*>(&atoms_));
+    if (!topLevel)
+        XStoreName(display_, window_, "Orvan");
+    if (topLevel)
+        describeTopLevel(*topLevel, x, y);
     const Atom version = kXdndVersion;
     XChangeProperty(display_, window_, atoms_.aware, XA_ATOM, 32, PropModeReplace,
         reinterpret_cast<const unsigned char*>(&version), 1);
@@ -209,6 +222,27 @@ X11WindowPort::X11WindowPort(Display* display, Window parent, int32_t width, int
     XMapWindow(display_, window_);
     XSync(display_, False);
     alive_ = true;
+}
+
+void X11WindowPort::describeTopLevel(const X11TopLevel& options, int x, int y)
+{
+    const char* title = options.title ? options.title : "";
+    XStoreName(display_, window_, title);
+    XChangeProperty(display_, window_, atoms_.netName, atoms_.utf8, 8, PropModeReplace,
+        reinterpret_cast<const unsigned char*>(title), int(std::strlen(title)));
+    XSetWMProtocols(display_, window_, &atoms_.deleteWindow, 1);
+    if (options.dialog) {
+        XChangeProperty(display_, window_, atoms_.windowType, XA_ATOM, 32, PropModeReplace,
+            reinterpret_cast<const unsigned char*>(&atoms_.dialogType), 1);
+        XSizeHints* hints = XAllocSizeHints();
+        hints->flags = PPosition | PMinSize | PMaxSize;
+        hints->x = x;
+        hints->y = y;
+        hints->min_width = hints->max_width = width_;
+        hints->min_height = hints->max_height = height_;
+        XSetWMNormalHints(display_, window_, hints);
+        XFree(hints);
+    }
 }
 
 X11WindowPort::~X11WindowPort()
@@ -292,6 +326,11 @@ void X11WindowPort::translate(const XEvent& x, const Handler& handler)
             handler(e);
         return;
     }
+    case MapNotify:
+        // Focus can only go to a viewable window.
+        if (keyFocus_ && x.xmap.window == window_)
+            XSetInputFocus(display_, window_, RevertToParent, CurrentTime);
+        return;
     case DestroyNotify:
         if (x.xdestroywindow.window == window_) {
             alive_ = false;
@@ -300,7 +339,7 @@ void X11WindowPort::translate(const XEvent& x, const Handler& handler)
         }
         return;
     case ClientMessage:
-        clientMessage(x.xclient);
+        clientMessage(x.xclient, handler);
         return;
     case SelectionNotify:
         selectionArrived(x.xselection, handler);
@@ -353,11 +392,17 @@ void X11WindowPort::chooseDropType(const XClientMessageEvent& enter)
         }
 }
 
-void X11WindowPort::clientMessage(const XClientMessageEvent& m)
+void X11WindowPort::clientMessage(const XClientMessageEvent& m, const Handler& handler)
 {
     if (m.format != 32)
         return;
     const Atom type = m.message_type;
+    if (type == atoms_.protocols && Atom(m.data.l[0]) == atoms_.deleteWindow) {
+        PortEvent e;
+        e.kind = PortEvent::Kind::closeRequested;
+        handler(e);
+        return;
+    }
     if (type == atoms_.enter) {
         dragSource_ = Window(m.data.l[0]);
         dragType_ = None;
@@ -482,6 +527,15 @@ void X11WindowPort::sync()
     XSync(display_, False);
 }
 
+void X11WindowPort::wait(int timeoutMs)
+{
+    XFlush(display_);
+    if (XPending(display_))
+        return;
+    pollfd p{ConnectionNumber(display_), POLLIN, 0};
+    poll(&p, 1, timeoutMs);
+}
+
 void X11WindowPort::setCursor(PortCursor cursor)
 {
     if (!alive_)
@@ -530,7 +584,19 @@ std::unique_ptr<WindowPort> openX11WindowPort(uintptr_t parent, int32_t width, i
     Display* display = XOpenDisplay(nullptr);
     if (!display)
         return nullptr;
-    auto port = std::make_unique<X11WindowPort>(display, Window(parent), width, height);
+    auto port = std::make_unique<X11WindowPort>(display, Window(parent), width, height, nullptr);
+    if (!port->valid())
+        return nullptr;
+    return port;
+}
+
+std::unique_ptr<WindowPort> openX11TopLevelPort(const X11TopLevel& options, int32_t width, int32_t height)
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return nullptr;
+    const Window root = DefaultRootWindow(display);
+    auto port = std::make_unique<X11WindowPort>(display, root, width, height, &options);
     if (!port->valid())
         return nullptr;
     return port;
