@@ -515,6 +515,9 @@ void Frame::redrawDirty(DrawContext* given)
         paint(*context, whole, false);
         addDirtyRect(whole);
         dirty_ = false;
+        // Every child was drawn with the frame.
+        for (View* child : children_)
+            child->setDirty(false);
     } else {
         for (size_t i = 0; i < children_.size(); ++i) {
             View* child = children_[i];
