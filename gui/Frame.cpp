@@ -559,10 +559,8 @@ void Frame::paint(DrawContext& context, const Rect& rect, bool blit)
         View* child = children_[i];
         if (!child->intersects(rect))
             continue;
-        // Only inside rect: a translucent child must not blend over its own earlier
-        // pixels outside the part whose background was drawn again.
         context.setBlendMode(kBlendAlpha);
-        context.setClip(intersection(child->viewSize(), rect));
+        context.setClip(child->viewSize());
         child->drawRect(context, rect);
     }
     context.setClip(rect);

@@ -1,4 +1,4 @@
-#include "X11Fixture.h"
+#include "../guiwindow/X11Fixture.h"
 
 #include "gui/X11MessageBox.h"
 
