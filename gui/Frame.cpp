@@ -332,7 +332,8 @@ void Frame::mouseMove(Point where, uint32_t buttons)
     const Point local = localTo(view, where);
     if (view->mouseMoved(context, local, buttons))
         return;
-    endCapture(local, buttons);
+    if (captured_ == view) // unless the view went meanwhile, which ended the capture
+        endCapture(local, buttons);
     trackMouseOver(where, false);
 }
 

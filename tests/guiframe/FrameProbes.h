@@ -87,6 +87,10 @@ public:
     bool mouseMoved(DrawContext&, Point p, uint32_t buttons) override
     {
         log_.addf("%s moved %d,%d %#x", fullName(), p.x, p.y, buttons);
+        if (deletesItselfOnMove) {
+            delete this;
+            return false;
+        }
         return keepsDrag;
     }
     void mouseUp(DrawContext&, Point p, uint32_t buttons) override
@@ -136,6 +140,7 @@ public:
     bool keepsDrag = true;
     bool takesKeys = true;
     bool doubleClicks = false;
+    bool deletesItselfOnMove = false;
     const char* skinOnClick = nullptr;
 
 private:

@@ -330,6 +330,20 @@ TEST(FrameViews, ADeletedViewLeavesEveryRole)
     EXPECT_EQ(s.frame->viewCount(), 0);
 }
 
+TEST(FrameViews, AViewDeletingItselfInItsDragEndsTheCaptureOnce)
+{
+    Scene s;
+    s.a->captures = true;
+    s.a->deletesItselfOnMove = true;
+    s.input.down(20, 20, L);
+    s.input.move(22, 22);
+    s.input.move(24, 24);
+    s.input.up(24, 24, L);
+    s.frame->idle();
+    EXPECT_EQ(s.log.lines, (Lines{"begin 5", "a down 10,10 0x1", "a moved 12,12 0x1", "end 5"}));
+    EXPECT_EQ(s.frame->viewCount(), 1);
+}
+
 TEST(FrameViews, AnOpenEditClosesWithItsFrame)
 {
     Scene s;
