@@ -8,7 +8,7 @@
 #include <vector>
 
 // Stands in for the product editor: keeps the controls' texts and values, shows a message key
-// as "<KEY>", and records every message box with the answers given from a queue (Yes when
+// as "<KEY>" unless given a translation, and records every message box with the answers given from a queue (Yes when
 // empty).
 class FakeEditorPort : public orvan::ContentEditorPort {
 public:
@@ -20,7 +20,11 @@ public:
 
     void setText(const char* control, const char* text) override { texts[control] = text; }
     void setValue(const char* control, float value) override { values[control].push_back(value); }
-    std::string translate(const char* key) override { return std::string("<") + key + ">"; }
+    std::string translate(const char* key) override
+    {
+        const auto own = translations.find(key);
+        return own != translations.end() ? own->second : std::string("<") + key + ">";
+    }
     int showMessage(unsigned flags, const char* titleKey, const char* textKey) override
     {
         messages.push_back({flags, titleKey, textKey});
@@ -39,6 +43,7 @@ public:
     void importStarted() override { ++importsStarted; }
     void importFinished() override { ++importsFinished; }
 
+    std::map<std::string, std::string> translations;
     std::map<std::string, std::string> texts;
     std::map<std::string, std::vector<float>> values;
     std::vector<Message> messages;
