@@ -61,7 +61,24 @@ ContentInfo* parseContentInfo(const char* text, int32_t length)
     if (!info)
         return nullptr;
     *tail = info;
-    info->id = id;
+    readContentInfo(text, length, *info);
+    return info;
+}
+
+void readContentInfo(const char* text, int32_t length, ContentInfo& out)
+{
+    std::memset(&out, 0, sizeof out);
+    if (!text || length < 0)
+        return;
+    if (length > kContentInfoTextLimit)
+        length = kContentInfoTextLimit;
+    const char* p = text;
+    const char* end = text + length;
+    if (length >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0)
+        p += 3;
+    ContentInfo* info = &out;
+    while (p < end && *p >= '0' && *p <= '9')
+        info->id = info->id * 10 + (*p++ - '0');
 
     // p is the separator s; the version digits stand at s+1, s+3 and s+5.
     auto digit = [&](ptrdiff_t at) { return p + at < end && p[at] >= '0' && p[at] <= '9' ? p[at] - '0' : 0; };
@@ -79,7 +96,6 @@ ContentInfo* parseContentInfo(const char* text, int32_t length)
                                                                                 : sizeof info->image;
         std::memcpy(info->image, image, n);
     }
-    return info;
 }
 
 void reduceContentName(char* out, int32_t outSize, const char* name)

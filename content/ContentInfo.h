@@ -25,6 +25,8 @@ void freeContentInfoList();
 // Finds or creates the record of the text's id; a record is never updated once created.
 // Null only when a new record cannot be allocated.
 ContentInfo* parseContentInfo(const char* text, int32_t length);
+// Parses the text into out alone (next is null), whatever records the list holds.
+void readContentInfo(const char* text, int32_t length, ContentInfo& out);
 
 // The base of a content name: the part after the last "/" (else after the last ":"),
 // without a final extension of exactly three characters.
