@@ -1,0 +1,12 @@
+#include "engine/effects/HalfbandFilter.h"
+
+namespace orvan {
+
+void HalfbandFilter::clear()
+{
+    a_ = Chain{kChainA};
+    b_ = Chain{kChainB};
+    delayedB_ = 0.0f;
+}
+
+} // namespace orvan
