@@ -42,7 +42,8 @@ private:
         bool initialised = false;
         HalfbandFilter filter;
     };
-    void run(Channel& c, float* io, int32_t frames, const Targets& t, float offsetTarget);
+    static void begin(Channel& c, const Targets& t, float offsetTarget);
+    static float step(Channel& c, float x, const Targets& t, float offsetTarget);
 
     std::atomic<float> parameters_[kParameterCount];
     Channel channels_[2];

@@ -24,6 +24,15 @@ public:
         return out;
     }
 
+    // Feeds two samples, even then odd, and returns the output after the odd one: the same
+    // value as two process() calls, without the chain halves that only the dropped output
+    // needs. A filter is run either way, never both.
+    float decimate(float even, float odd)
+    {
+        const float out = (oddA_.process(odd) + evenB_.process(even)) * 0.5f;
+        return out;
+    }
+
     void clear();
 
 private:
@@ -45,9 +54,28 @@ private:
         }
     };
 
+    // One parity of a chain: the sections see every second sample, so one step back in it is
+    // two in the stream.
+    struct Phase {
+        const float* k;
+        float x1[kSections] = {}, y1[kSections] = {};
+        float process(float x)
+        {
+            for (int32_t s = 0; s < kSections; ++s) {
+                const float y = x1[s] + k[s] * (x - y1[s]) + 1e-10f;
+                x1[s] = x;
+                y1[s] = y;
+                x = y;
+            }
+            return x;
+        }
+    };
+
     Chain a_{kChainA};
     Chain b_{kChainB};
     float delayedB_ = 0.0f;
+    Phase oddA_{kChainA};
+    Phase evenB_{kChainB};
 };
 
 } // namespace orvan

@@ -62,6 +62,18 @@ TEST(HalfbandFilter, FlatTo024HalfPowerAt025And100DbDownFrom026)
     }
 }
 
+// Feeding a pair and keeping the second output is what the ring modulator does; the
+// shortcut that skips the dropped output's work gives the same samples.
+TEST(HalfbandFilter, DecimatingAPairMatchesTwoSteps)
+{
+    HalfbandFilter full, pairs;
+    const std::vector<float> x = sine(0.137, 0.7, 4000, 1.0);
+    for (size_t i = 0; i + 1 < x.size(); i += 2) {
+        full.process(x[i]);
+        ASSERT_EQ(pairs.decimate(x[i], x[i + 1]), full.process(x[i + 1])) << i;
+    }
+}
+
 void configure(FrequencyShifter& fs, float depth, double oscillatorHz, float offset = 0.0f, float shape = 0.0f)
 {
     fs.setSampleRate(kRate);
