@@ -16,22 +16,73 @@ constexpr float kCornerRate = 44100.0f; // the corner values are coefficients at
 // Limits to 0..1 the way the engine limits its values: (|w| + 1 - |w - 1|) / 2.
 float unitLimit(float w) { return 0.5f * (std::fabs(w) + 1.0f - std::fabs(w - 1.0f)); }
 
-// The gain follower: compresses s with the gain of the previous sample, then moves the gain
-// toward the level the compressed sample asks for.
-struct Follower {
-    float attack, release, k, floor;
-    float step(float& g, float s) const
-    {
-        const float y = g * s;
-        const float target = std::max(1.0f - k * std::fabs(y), floor);
-        g = std::clamp(g + (target - g < 0.0f ? attack : release) * (target - g) + kDenormalGuard, 0.0f, 1.0f);
-        return y;
-    }
+} // namespace
+
+// What a block needs: the follower, the corner coefficients and the two shares of the output.
+struct Compressor::Block {
+    // The gain follower: compresses s with the gain of the previous sample, then moves the gain
+    // toward the level the compressed sample asks for.
+    struct Follower {
+        float attack, release, k, floor;
+        float step(float& g, float s) const
+        {
+            const float y = g * s;
+            const float target = std::max(1.0f - k * std::fabs(y), floor);
+            g = std::clamp(g + (target - g < 0.0f ? attack : release) * (target - g) + kDenormalGuard, 0.0f, 1.0f);
+            return y;
+        }
+    };
+
+    Follower follower;
+    float wl, wh;
+    float dryShare, wetShare; // 1 - r, r x make-up gain
 };
 
-enum class Band { kFull, kAboveLow, kBelowHigh, kBetween };
+// One sample of a channel: the band is compressed, the rest of the signal passes.
+template <Compressor::Band B>
+[[gnu::always_inline]] inline float Compressor::compress(Channel& s, float x, const Block& b)
+{
+    if constexpr (B == Band::kFull) {
+        return b.dryShare * x + b.wetShare * b.follower.step(s.gain, x);
+    } else if constexpr (B == Band::kAboveLow) {
+        const float v = x + kInputGuard;
+        s.low.step(v, b.wl);
+        const float above = v - s.low.l;
+        return s.low.l + b.dryShare * above + b.wetShare * b.follower.step(s.gain, above);
+    } else {
+        const float v = x + kInputGuard;
+        if constexpr (B == Band::kBelowHigh) {
+            s.high.step(v, b.wh);
+        } else {
+            s.low.step(v, b.wl);
+            s.high.step(s.low.h, b.wh);
+        }
+        const float band = s.high.l;
+        return (v - band) + b.dryShare * band + b.wetShare * b.follower.step(s.gain, band);
+    }
+}
 
-} // namespace
+// Both channels in one loop, so that their followers' chains overlap.
+template <Compressor::Band B>
+void Compressor::run(float** output, float** input, int32_t frames, const Block& b)
+{
+    const bool left = input[0] && output[0], right = input[1] && output[1];
+    Channel l = channels_[0], r = channels_[1];
+    if (left && right) {
+        for (int32_t i = 0; i < frames; ++i) {
+            const float x = input[0][i], y = input[1][i];
+            output[0][i] = compress<B>(l, x, b);
+            output[1][i] = compress<B>(r, y, b);
+        }
+    } else if (left || right) {
+        const int32_t c = left ? 0 : 1;
+        Channel& s = left ? l : r;
+        for (int32_t i = 0; i < frames; ++i)
+            output[c][i] = compress<B>(s, input[c][i], b);
+    }
+    channels_[0] = l;
+    channels_[1] = r;
+}
 
 Compressor::Compressor()
 {
@@ -75,60 +126,21 @@ void Compressor::process(float** output, float** input, int32_t frames, int32_t)
         return; // no band: the signal passes as it is
 
     const float rate = sampleRate();
-    Follower f;
+    Block b;
+    Block::Follower& f = b.follower;
     f.attack = stepCoefficient(derived(kAttack), rate);
     f.release = stepCoefficient(derived(kRelease), rate);
     f.k = (1.0f + f.release / f.attack) / derived(kThreshold);
     f.floor = static_cast<float>(std::pow(10.0, kGainFloorExponent));
     const float r = derived(kRatio);
-    const float dryShare = 1.0f - r;
-    const float wetShare = r * derived(kGain);
-    const float wl = unitLimit(low * kCornerRate / rate);
-    const float wh = unitLimit(high * kCornerRate / rate);
-    const Band band = low == 0.0f ? (high == 1.0f ? Band::kFull : Band::kBelowHigh)
-                                  : (high == 1.0f ? Band::kAboveLow : Band::kBetween);
-
-    for (int32_t c = 0; c < 2; ++c) {
-        const float* in = input[c];
-        float* out = output[c];
-        if (!in || !out)
-            continue;
-        Channel s = channels_[c];
-        switch (band) {
-        case Band::kFull:
-            for (int32_t i = 0; i < frames; ++i) {
-                const float x = in[i];
-                out[i] = dryShare * x + wetShare * f.step(s.gain, x);
-            }
-            break;
-        case Band::kAboveLow:
-            for (int32_t i = 0; i < frames; ++i) {
-                const float v = in[i] + kInputGuard;
-                s.low.step(v, wl);
-                const float above = v - s.low.l;
-                out[i] = s.low.l + dryShare * above + wetShare * f.step(s.gain, above);
-            }
-            break;
-        case Band::kBelowHigh:
-            for (int32_t i = 0; i < frames; ++i) {
-                const float v = in[i] + kInputGuard;
-                s.high.step(v, wh);
-                const float below = s.high.l;
-                out[i] = (v - below) + dryShare * below + wetShare * f.step(s.gain, below);
-            }
-            break;
-        case Band::kBetween:
-            for (int32_t i = 0; i < frames; ++i) {
-                const float v = in[i] + kInputGuard;
-                s.low.step(v, wl);
-                s.high.step(s.low.h, wh);
-                const float between = s.high.l;
-                out[i] = (v - between) + dryShare * between + wetShare * f.step(s.gain, between);
-            }
-            break;
-        }
-        channels_[c] = s;
-    }
+    b.dryShare = 1.0f - r;
+    b.wetShare = r * derived(kGain);
+    b.wl = unitLimit(low * kCornerRate / rate);
+    b.wh = unitLimit(high * kCornerRate / rate);
+    if (low == 0.0f)
+        high == 1.0f ? run<Band::kFull>(output, input, frames, b) : run<Band::kBelowHigh>(output, input, frames, b);
+    else
+        high == 1.0f ? run<Band::kAboveLow>(output, input, frames, b) : run<Band::kBetween>(output, input, frames, b);
 }
 
 } // namespace orvan

@@ -46,6 +46,13 @@ private:
         Corner low, high;
     };
 
+    enum class Band { kFull, kAboveLow, kBelowHigh, kBetween };
+    struct Block;
+    template <Band B>
+    static float compress(Channel& s, float x, const Block& b);
+    template <Band B>
+    void run(float** output, float** input, int32_t frames, const Block& b);
+
     std::atomic<float> derived_[kRatio + 1] = {};
     Channel channels_[2];
 };
