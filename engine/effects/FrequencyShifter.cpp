@@ -111,7 +111,7 @@ void FrequencyShifter::begin(Channel& c, const Targets& t, float offsetTarget)
     const float m1 = modulator(c.phase, c.offset, c.shape, d);
     c.phase = advance(c.phase, c.increment);
     const float m2 = modulator(c.phase, c.offset, c.shape, d);
-    const float out = c.filter.decimate(midpoint * m1, h[1] * m2);
+    const float out = c.filter.process(midpoint * m1, h[1] * m2);
 
     c.depth += t.smoothing * (t.depth - c.depth);
     c.increment += t.smoothing * (t.increment - c.increment);

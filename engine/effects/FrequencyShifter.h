@@ -40,7 +40,7 @@ private:
         float offset = 0.0f;
         float shape = 0.0f;
         bool initialised = false;
-        HalfbandFilter filter;
+        HalfbandDecimator filter;
     };
     static void begin(Channel& c, const Targets& t, float offsetTarget);
     static float step(Channel& c, float x, const Targets& t, float offsetTarget);

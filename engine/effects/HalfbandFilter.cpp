@@ -7,8 +7,12 @@ void HalfbandFilter::clear()
     a_ = Chain{kChainA};
     b_ = Chain{kChainB};
     delayedB_ = 0.0f;
-    oddA_ = Phase{kChainA};
-    evenB_ = Phase{kChainB};
+}
+
+void HalfbandDecimator::clear()
+{
+    a_ = Phase{HalfbandFilter::kChainA};
+    b_ = Phase{HalfbandFilter::kChainB};
 }
 
 } // namespace orvan

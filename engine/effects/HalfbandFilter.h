@@ -18,18 +18,8 @@ public:
     // One output for one input at the doubled rate.
     float process(float x)
     {
-        const float a = a_.process(x);
-        const float out = (a + delayedB_) * 0.5f;
+        const float out = (a_.process(x) + delayedB_) * 0.5f;
         delayedB_ = b_.process(x);
-        return out;
-    }
-
-    // Feeds two samples, even then odd, and returns the output after the odd one: the same
-    // value as two process() calls, without the chain halves that only the dropped output
-    // needs. A filter is run either way, never both.
-    float decimate(float even, float odd)
-    {
-        const float out = (oddA_.process(odd) + evenB_.process(even)) * 0.5f;
         return out;
     }
 
@@ -54,14 +44,28 @@ private:
         }
     };
 
-    // One parity of a chain: the sections see every second sample, so one step back in it is
-    // two in the stream.
+    Chain a_{kChainA};
+    Chain b_{kChainB};
+    float delayedB_ = 0.0f;
+};
+
+// The halfband filter fed two samples at a time, keeping the output after the second: the
+// same value as two HalfbandFilter::process calls, without the half of each chain that only
+// the dropped output needs (chain A on the first samples, chain B on the second).
+class HalfbandDecimator {
+public:
+    float process(float first, float second) { return (a_.process(second) + b_.process(first)) * 0.5f; }
+    void clear();
+
+private:
+    // One parity of a chain: its sections see every second sample, so one step back is two in
+    // the stream.
     struct Phase {
         const float* k;
-        float x1[kSections] = {}, y1[kSections] = {};
+        float x1[HalfbandFilter::kSections] = {}, y1[HalfbandFilter::kSections] = {};
         float process(float x)
         {
-            for (int32_t s = 0; s < kSections; ++s) {
+            for (int32_t s = 0; s < HalfbandFilter::kSections; ++s) {
                 const float y = x1[s] + k[s] * (x - y1[s]) + 1e-10f;
                 x1[s] = x;
                 y1[s] = y;
@@ -71,11 +75,8 @@ private:
         }
     };
 
-    Chain a_{kChainA};
-    Chain b_{kChainB};
-    float delayedB_ = 0.0f;
-    Phase oddA_{kChainA};
-    Phase evenB_{kChainB};
+    Phase a_{HalfbandFilter::kChainA};
+    Phase b_{HalfbandFilter::kChainB};
 };
 
 } // namespace orvan

@@ -64,13 +64,14 @@ TEST(HalfbandFilter, FlatTo024HalfPowerAt025And100DbDownFrom026)
 
 // Feeding a pair and keeping the second output is what the ring modulator does; the
 // shortcut that skips the dropped output's work gives the same samples.
-TEST(HalfbandFilter, DecimatingAPairMatchesTwoSteps)
+TEST(HalfbandFilter, TheDecimatorMatchesTwoStepsOfTheFilter)
 {
-    HalfbandFilter full, pairs;
+    HalfbandFilter full;
+    HalfbandDecimator pairs;
     const std::vector<float> x = sine(0.137, 0.7, 4000, 1.0);
     for (size_t i = 0; i + 1 < x.size(); i += 2) {
         full.process(x[i]);
-        ASSERT_EQ(pairs.decimate(x[i], x[i + 1]), full.process(x[i + 1])) << i;
+        ASSERT_EQ(pairs.process(x[i], x[i + 1]), full.process(x[i + 1])) << i;
     }
 }
 
