@@ -14,7 +14,7 @@ namespace {
 const double kSemitone = std::pow(2.0, static_cast<double>(1.0f / 12.0f));
 constexpr float kOnThreshold = 0.01f; // the oscillator runs above this frequency value
 constexpr double kOnFallPerSecond = 1.0 / 256.0;
-constexpr float kSmoothingAt1Hz = 441.0f; // the parameters' smoothing is 0.01 a sample at 44.1 kHz
+constexpr float kSmoothingRate = 441.0f; // per second: the parameters glide by 0.01 a sample at 44.1 kHz
 constexpr float kPi = std::numbers::pi_v<float>;
 constexpr float kOffsetLimit = 4.0f; // half cycles; beyond it only repeats
 
@@ -132,7 +132,7 @@ void FrequencyShifter::process(float** buffers, float**, int32_t frames, int32_t
     t.depth = parameter(kDepth);
     t.shape = 100.0f - 99.0f * std::pow(clampToRange(parameter(kShape), 0.0f, 1.0f), 0.01f);
     t.onSmoothing = static_cast<float>(1.0 - std::pow(kOnFallPerSecond, 1.0 / rate));
-    t.smoothing = kSmoothingAt1Hz / rate;
+    t.smoothing = kSmoothingRate / rate;
     const float offsets[2] = {0.0f, clampToRange(parameter(kOffset), -kOffsetLimit, kOffsetLimit)};
     // Left then right, up to the first null channel; two channels run in one loop.
     const int32_t channels = !buffers[0] ? 0 : !buffers[1] ? 1 : 2;
