@@ -265,6 +265,9 @@ void HttpClient::run()
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(easy, CURLOPT_IPRESOLVE, long(CURL_IPRESOLVE_V4));
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    // A stop during name resolution leaves the resolver thread behind instead of waiting
+    // for it, so that a stalled lookup cannot hold up the editor.
+    curl_easy_setopt(easy, CURLOPT_QUICK_EXIT, 1L);
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, HttpLimits::connectTimeoutMs);
     curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(HttpLimits::maxBodyBytes));
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, onHeader);

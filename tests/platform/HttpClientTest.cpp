@@ -53,7 +53,7 @@ protected:
 
 struct AnswerCase {
     const char* name;
-    const char* answer; // the JSON answer of the server's route "/r"
+    std::string answer; // the JSON answer of the server's route "/r"
     int32_t state;
     int32_t status;
     const char* body;
@@ -74,6 +74,13 @@ TEST_F(HttpClientTest, AnswersEndInTheirStates)
         {"cut mid-way", R"({"status": 200, "body": "0123456789abcdef", "mode": "cut"})", httpFailed, 200, nullptr, ""},
         // The header claims 17 MiB; the client refuses before any body byte arrives.
         {"oversized", R"({"status": 200, "length": 17825792, "mode": "stall"})", httpFailed, 200, nullptr, ""},
+        // "X-Note: " and the line end make the lines 512 and 511 bytes long.
+        {"header line too long",
+         R"({"status": 200, "body": "x", "headers": [["X-Note", ")" + std::string(502, 'n') + R"("]]})", httpFailed,
+         200, nullptr, ""},
+        {"header line just short enough",
+         R"({"status": 200, "body": "x", "headers": [["X-Note", ")" + std::string(501, 'n') + R"("]]})", httpReady,
+         200, "x", ""},
     };
     for (const AnswerCase& c : cases) {
         SCOPED_TRACE(c.name);
