@@ -7,6 +7,7 @@
 #include <set>
 #include <sys/stat.h>
 #include <thread>
+#include <zlib.h>
 
 #include "NewsTestSupport.h"
 #include "editor/news/NewsPanel.h"
@@ -323,20 +324,21 @@ TEST_F(NewsPanelTest, NewsSetMembersAreCheckedBeforeTheyAreStored)
     ASSERT_EQ(newsCache.store(first.data(), int32_t(first.size())), 1);
 
     // Nothing storable: the cache stays as it was.
-    const auto refused = test::zipOf({{"..", package("x")},
-                                      {".vlv", package("x")},
-                                      {"setup.exe", package("x")},
-                                      {std::string(60, 'n') + ".vlv", package("x")},
+    const auto other = package("https://news.test/other");
+    const auto refused = test::zipOf({{"..", other},
+                                      {".vlv", other},
+                                      {"setup.exe", other},
+                                      {std::string(60, 'n') + ".vlv", other},
                                       {"empty.vlv", {}},
                                       {"big.vlv", std::vector<uint8_t>(NewsLimits::maxMemberBytes + 1)}});
     EXPECT_EQ(newsCache.store(refused.data(), int32_t(refused.size())), 0);
     EXPECT_EQ(test::listFolder(cache()), std::vector<std::string>{"old.vlv"});
 
-    const auto hostile = test::zipOf({{"../../../evil.vlv", package("https://news.test/evil")},
+    const auto hostile = test::zipOf({{"../../../evil.vlv", other},
                                       {"sub/ok.vlv", package("https://news.test/first")},
-                                      {"other\\ok.vlv", package("https://news.test/second")},
-                                      {"a:b?.vlv", package("https://news.test/odd")},
-                                      {std::string(59, 'n') + ".vlv", package("https://news.test/long")}});
+                                      {"other\\ok.vlv", other},
+                                      {"a:b?.vlv", other},
+                                      {std::string(59, 'n') + ".vlv", other}});
     EXPECT_EQ(newsCache.store(hostile.data(), int32_t(hostile.size())), 4);
     EXPECT_EQ(test::listFolder(cache()),
               (std::vector<std::string>{"a_b_.vlv", "evil.vlv", std::string(59, 'n') + ".vlv", "ok.vlv"}));
@@ -347,6 +349,69 @@ TEST_F(NewsPanelTest, NewsSetMembersAreCheckedBeforeTheyAreStored)
     EXPECT_EQ(test::listFolder(root.path() + "common/Vemo/"), std::vector<std::string>{"Orvan"});
     EXPECT_EQ(test::listFolder(root.path() + "common/Vemo/Orvan/"), std::vector<std::string>{"Live Cache"});
     EXPECT_EQ(test::listFolder(root.path()), (std::vector<std::string>{"common", "config", "desktop", "server"}));
+
+    // A set of more members than the cache takes: the first ones are stored.
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> many;
+    for (int32_t i = 0; i <= NewsLimits::maxMembers; ++i)
+        many.push_back({"p" + std::to_string(i) + ".vlv", other});
+    const auto crowded = test::zipOf(many);
+    EXPECT_EQ(newsCache.store(crowded.data(), int32_t(crowded.size())), NewsLimits::maxMembers);
+    EXPECT_EQ(test::listFolder(cache()).size(), size_t(NewsLimits::maxMembers));
+}
+
+// A PNG whose header claims a picture larger than the bitmap loader takes.
+std::vector<uint8_t> oversizedPng()
+{
+    std::vector<uint8_t> png = test::solidPng(1, 1, 0, 0, 0);
+    const uint32_t side = 40'000;
+    for (int i = 0; i < 2; ++i)
+        for (int b = 0; b < 4; ++b)
+            png[16 + 4 * i + b] = uint8_t(side >> (24 - 8 * b));
+    const uint32_t crc = uint32_t(crc32(0, png.data() + 12, 17));
+    for (int b = 0; b < 4; ++b)
+        png[29 + b] = uint8_t(crc >> (24 - 8 * b));
+    return png;
+}
+
+TEST_F(NewsPanelTest, PackagesThatCannotShowLeaveTheLogo)
+{
+    struct Cached {
+        const char* name;
+        std::vector<uint8_t> bytes; // the package before scrambling
+        bool picture;
+    };
+    const Cached cases[] = {
+        {"not an archive", bytesOf("this is no ZIP archive at all"), false},
+        {"picture too large", test::zipOf({{"mono.png", oversizedPng()}, {"url.txt", bytesOf("https://x.test")}}), false},
+        {"link only", test::zipOf({{"URL.TXT", bytesOf("https://x.test")}}), false},
+        {"picture without link", test::zipOf({{"Mono.PNG", test::solidPng(4, 4, 9, 9, 9)}}), true},
+    };
+    setNewsUpdateCheckDue(false);
+    for (const Cached& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(root.path() + "common/Vemo");
+        NewsCache prepared;
+        prepared.init(root.path() + "common/");
+        File file;
+        file.setScrambleKey(ScrambleKey::news);
+        ASSERT_EQ(file.saveWhole("%sp.vlv", c.bytes.data(), int32_t(c.bytes.size()), File::keepData, cache().c_str()),
+                  int32_t(c.bytes.size()));
+
+        NewsPanel panel(host, config(false));
+        open(panel);
+        panel.skinLoaded();
+        panel.tick();
+        EXPECT_EQ(panel.state(), newsShowing);
+        EXPECT_EQ(panel.showsLogo(), !c.picture);
+        EXPECT_EQ(panel.monoPicture() != nullptr, c.picture);
+        EXPECT_EQ(panel.colorPicture(), nullptr);
+        if (c.picture) {
+            EXPECT_TRUE(panel.link().empty());
+        }
+        panel.contentClicked();
+    }
+    // The links of the two packages that carry one open; the package without a link opens nothing.
+    EXPECT_EQ(host.links, (std::vector<std::string>{"https://x.test", "https://x.test"}));
 }
 
 TEST_F(NewsPanelTest, WithoutANewsHostNothingConnects)
