@@ -170,10 +170,13 @@ int32_t HttpClient::poll(const char* host, uint16_t port, uint8_t** outBody, int
         transfer_ = transfer;
         copyBounded(host_, host ? host : "", sizeof host_);
         port_ = port;
-        va_list args;
-        va_start(args, pathFormat);
-        std::vsnprintf(path_, sizeof path_, pathFormat ? pathFormat : "", args);
-        va_end(args);
+        path_[0] = 0;
+        if (pathFormat) {
+            va_list args;
+            va_start(args, pathFormat);
+            std::vsnprintf(path_, sizeof path_, pathFormat, args);
+            va_end(args);
+        }
         allowBody_.store(allowBody);
         state_.store(httpResolving, std::memory_order_release);
         worker_ = startThread(threadProc, this, threadPriorityLowest);
@@ -207,48 +210,31 @@ int32_t HttpClient::poll(const char* host, uint16_t port, uint8_t** outBody, int
 
 void HttpClient::threadProc(void* client) { static_cast<HttpClient*>(client)->run(); }
 
-namespace {
-
-size_t onHeader(char* data, size_t size, size_t count, void* client);
-size_t onBody(char* data, size_t size, size_t count, void* client);
-
-} // namespace
-
-// Callbacks that need the client's private members.
+// The library's callbacks, with the client as their user pointer.
 struct HttpCallbacks {
-    static size_t header(char* data, size_t length, HttpClient* client)
+    static size_t header(char* data, size_t size, size_t count, void* client)
     {
-        return client->headerLine(data, length) ? length : 0;
+        const size_t length = size * count;
+        return static_cast<HttpClient*>(client)->headerLine(data, length) ? length : 0;
     }
-    static size_t body(char* data, size_t length, HttpClient* client)
+    static size_t body(char* data, size_t size, size_t count, void* client)
     {
-        return client->bodyBytes(data, length) ? length : 0;
+        const size_t length = size * count;
+        return static_cast<HttpClient*>(client)->bodyBytes(data, length) ? length : 0;
     }
+    // The name is resolved and the socket made: connecting.
     static int socketCreated(void* client, curl_socket_t, curlsocktype)
     {
         static_cast<HttpClient*>(client)->state_.store(httpConnecting, std::memory_order_release);
         return CURL_SOCKOPT_OK;
     }
+    // Connected; the request goes out next.
     static int connected(void* client, char*, char*, int, int)
     {
         static_cast<HttpClient*>(client)->state_.store(httpConnected, std::memory_order_release);
         return CURL_PREREQFUNC_OK;
     }
 };
-
-namespace {
-
-size_t onHeader(char* data, size_t size, size_t count, void* client)
-{
-    return HttpCallbacks::header(data, size * count, static_cast<HttpClient*>(client));
-}
-
-size_t onBody(char* data, size_t size, size_t count, void* client)
-{
-    return HttpCallbacks::body(data, size * count, static_cast<HttpClient*>(client));
-}
-
-} // namespace
 
 void HttpClient::run()
 {
@@ -270,9 +256,9 @@ void HttpClient::run()
     curl_easy_setopt(easy, CURLOPT_QUICK_EXIT, 1L);
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, HttpLimits::connectTimeoutMs);
     curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(HttpLimits::maxBodyBytes));
-    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, onHeader);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, HttpCallbacks::header);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, onBody);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, HttpCallbacks::body);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
     curl_easy_setopt(easy, CURLOPT_SOCKOPTFUNCTION, HttpCallbacks::socketCreated);
     curl_easy_setopt(easy, CURLOPT_SOCKOPTDATA, this);

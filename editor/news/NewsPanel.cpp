@@ -1,6 +1,8 @@
 #include "editor/news/NewsPanel.h"
 
+#include <algorithm>
 #include <atomic>
+#include <iterator>
 #include <cstdlib>
 #include <cstring>
 
@@ -26,12 +28,20 @@ constexpr float kPictureContrast = 0.5f;
 constexpr const char* kUpdatePath = "checkUpdate.php?PLATFORM=%s&INTERFACE=%s&PRODUCT=%s&VERSION=%s";
 constexpr const char* kNewsPath = "checkNews.php?PLATFORM=%s&INTERFACE=%s&PRODUCT=%s&VERSION=%s";
 
-// The status key of each client state.
+// The status key of each client state, indexed by HttpState.
 constexpr const char* kStatusKeys[] = {
-    "LIVE_NOT_CONNECTED",    "LIVE_INIT",           "LIVE_RESOLVING_HOST",          "LIVE_CONNECTING",
-    "LIVE_CONNECTED",        "LIVE_RECEIVING_HEADER", "LIVE_NO_UPDATE_NEEDED",      "LIVE_WAITING_FOR_CONFIRMATION",
-    "LIVE_RECEIVING_DATA",   "LIVE_READY",
+    "LIVE_NOT_CONNECTED",
+    "LIVE_INIT",
+    "LIVE_RESOLVING_HOST",
+    "LIVE_CONNECTING",
+    "LIVE_CONNECTED",
+    "LIVE_RECEIVING_HEADER",
+    "LIVE_NO_UPDATE_NEEDED",
+    "LIVE_WAITING_FOR_CONFIRMATION",
+    "LIVE_RECEIVING_DATA",
+    "LIVE_READY",
 };
+static_assert(std::size(kStatusKeys) == httpReady + 1);
 
 struct PackageMember {
     const char* name;
