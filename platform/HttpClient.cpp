@@ -150,7 +150,10 @@ int32_t HttpClient::percent() const
 int32_t HttpClient::poll(const char* host, uint16_t port, uint8_t** outBody, int32_t* outLength, bool allowBody,
                          const char* pathFormat, ...)
 {
-    switch (state()) {
+    // The worker may move on meanwhile; the answer is the state acted on, so that a 9
+    // returned always comes with its body.
+    int32_t now = state();
+    switch (now) {
     case httpIdle: {
         freeBody();
         received_ = 0;
@@ -164,7 +167,7 @@ int32_t HttpClient::poll(const char* host, uint16_t port, uint8_t** outBody, int
         transfer->easy = transfer->multi ? curl_easy_init() : nullptr;
         if (!transfer->easy) {
             delete transfer;
-            state_.store(httpFailed, std::memory_order_release);
+            state_.store(now = httpFailed, std::memory_order_release);
             break;
         }
         transfer_ = transfer;
@@ -178,10 +181,10 @@ int32_t HttpClient::poll(const char* host, uint16_t port, uint8_t** outBody, int
             va_end(args);
         }
         allowBody_.store(allowBody);
-        state_.store(httpResolving, std::memory_order_release);
+        state_.store(now = httpResolving, std::memory_order_release);
         worker_ = startThread(threadProc, this, threadPriorityLowest);
         if (!worker_)
-            state_.store(httpFailed, std::memory_order_release);
+            state_.store(now = httpFailed, std::memory_order_release);
         break;
     }
     case httpAwaitingPermission:
@@ -199,7 +202,6 @@ int32_t HttpClient::poll(const char* host, uint16_t port, uint8_t** outBody, int
     default:
         break;
     }
-    const int32_t now = state();
     if (now != httpFailed)
         return now;
     closeConnection();
