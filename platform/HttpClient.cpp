@@ -96,7 +96,7 @@ struct HttpClient::Transfer {
     }
 };
 
-HttpClient::HttpClient() { startNetworkLibrary(); }
+HttpClient::HttpClient(HttpTimeLimits limits) : limits_(limits) { startNetworkLibrary(); }
 
 HttpClient::~HttpClient()
 {
@@ -256,7 +256,7 @@ void HttpClient::run()
     // A stop during name resolution leaves the resolver thread behind instead of waiting
     // for it, so that a stalled lookup cannot hold up the editor.
     curl_easy_setopt(easy, CURLOPT_QUICK_EXIT, 1L);
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, HttpLimits::connectTimeoutMs);
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, limits_.connectMs);
     curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(HttpLimits::maxBodyBytes));
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, HttpCallbacks::header);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
@@ -285,7 +285,7 @@ void HttpClient::run()
                     result = message->data.result;
             break;
         }
-        if (millisecondsSince(transfer.start) - transfer.waitedMs > HttpLimits::requestTimeoutMs) {
+        if (millisecondsSince(transfer.start) - transfer.waitedMs > limits_.requestMs) {
             timedOut = true;
             break;
         }

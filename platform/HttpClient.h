@@ -22,11 +22,15 @@ enum HttpState : int32_t {
     httpReady = 9,           // the whole body has arrived
 };
 
+// How long a request may take before it fails.
+struct HttpTimeLimits {
+    long connectMs = 5'000;
+    // The whole request, not counting the time spent waiting for permission to receive the body.
+    int64_t requestMs = 30'000;
+};
+
 namespace HttpLimits {
 constexpr int64_t maxBodyBytes = int64_t(16) << 20;
-constexpr long connectTimeoutMs = 5'000;
-// The whole request, not counting the time spent waiting for permission to receive the body.
-constexpr int64_t requestTimeoutMs = 30'000;
 constexpr unsigned permissionPollMs = 1'000;
 // How long the worker waits for network activity before it checks for a stop again; a
 // stop also wakes it at once.
@@ -46,7 +50,7 @@ constexpr size_t fileNameCapacity = 256;
 // followed.
 class HttpClient {
 public:
-    HttpClient();
+    explicit HttpClient(HttpTimeLimits limits = {});
     ~HttpClient();
     HttpClient(const HttpClient&) = delete;
     HttpClient& operator=(const HttpClient&) = delete;
@@ -85,6 +89,7 @@ private:
     bool headerComplete();
     bool bodyBytes(const char* data, size_t length);
 
+    HttpTimeLimits limits_;
     ThreadHandle worker_ = nullptr;
     Transfer* transfer_ = nullptr; // the connection's handles; null when none
     std::atomic<int32_t> statusCode_{0};

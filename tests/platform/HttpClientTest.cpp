@@ -165,6 +165,14 @@ TEST_F(HttpClientTest, StallsEndWhenTheOwnerStops)
     }
 }
 
+TEST_F(HttpClientTest, AStalledRequestFailsAtItsTimeLimit)
+{
+    server.setRoutes(R"({"/s": [{"status": 200, "length": 10, "mode": "stall"}]})");
+    HttpClient client(HttpTimeLimits{1'000, 300});
+    EXPECT_EQ(pollUntilSettled(client, server.port(), "s", true).state, httpFailed);
+    EXPECT_EQ(client.statusCode(), 200);
+}
+
 TEST(HttpClientNoServer, RefusedConnectionFails)
 {
     // A port that was just free: nothing listens there.
