@@ -4,7 +4,8 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  zlib1g-dev libpng-dev libfreetype-dev libagg-dev libtinyxml-dev libx11-dev libcurl4-openssl-dev
+  libcurl4-openssl-dev
+  zlib1g-dev libpng-dev libfreetype-dev libagg-dev libtinyxml-dev libx11-dev
   python3 sox zip unzip libarchive-tools netpbm imagemagick fonts-dejavu-core xvfb
   amsynth zynaddsubfx-vst dpf-plugins-vst dragonfly-reverb-vst qtractor ardour
 )
