@@ -4,6 +4,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  libcurl4-openssl-dev
   zlib1g-dev libpng-dev libfreetype-dev libagg-dev libtinyxml-dev libx11-dev
   python3 sox zip unzip libarchive-tools netpbm imagemagick fonts-dejavu-core xvfb xdotool libxtst-dev
   amsynth zynaddsubfx-vst dpf-plugins-vst dragonfly-reverb-vst qtractor ardour
