@@ -61,7 +61,8 @@ public:
     {
     }
 
-    // Always answers byteSize.
+    // Answers the bytes taken: 0 for a null or empty chunk, which changes nothing. A chunk
+    // with the magic of the other kind is read as that kind.
     int32_t read(const void* data, int32_t byteSize, bool isPreset);
 
 private:

@@ -26,13 +26,31 @@ void Synth::setProgramName(char* name)
         e->setPresetNameText(name);
 }
 
+intptr_t Synth::dispatcher(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt)
+{
+    if (opcode == vst::effSetProgram) {
+        const std::lock_guard<std::recursive_mutex> lock(chunkMutex_);
+        return SynthBase::dispatcher(opcode, index, value, ptr, opt);
+    }
+    return SynthBase::dispatcher(opcode, index, value, ptr, opt);
+}
+
 int32_t Synth::getChunk(void** data, bool isPreset)
 {
-    return chunk_.write(record_, chunkDirectories_, isPreset, data);
+    const std::lock_guard<std::recursive_mutex> lock(chunkMutex_);
+    if (!data) // the size query changes nothing
+        return chunk_.write(record_, chunkDirectories_, isPreset, nullptr);
+    closeParameters();
+    const int32_t size = chunk_.write(record_, chunkDirectories_, isPreset, data);
+    reopenParameters();
+    return size;
 }
 
 int32_t Synth::setChunk(void* data, int32_t size, bool isPreset)
 {
+    const std::lock_guard<std::recursive_mutex> lock(chunkMutex_);
+    // The sample-set catalogs are shared by every instance.
+    const std::lock_guard<std::recursive_mutex> shared(sharedState().mutex);
     // A host may hand back the buffer of the last getChunk: it is freed only after the new
     // state has been read from it.
     std::unique_ptr<uint8_t[]> previous = chunk_.take();
@@ -70,8 +88,16 @@ void Synth::bindParameters()
 // replace them.
 void Synth::importLegacyPreset(const uint8_t*, int32_t, bool) {}
 
-void Synth::ChunkHooks::lockAudio() { synth_.lockAudio(); }
-void Synth::ChunkHooks::unlockAudio() { synth_.unlockAudio(); }
+void Synth::ChunkHooks::lockAudio()
+{
+    synth_.lockAudio();
+    synth_.closeParameters();
+}
+void Synth::ChunkHooks::unlockAudio()
+{
+    synth_.unlockAudio();
+    synth_.reopenParameters();
+}
 void Synth::ChunkHooks::resetVoiceState() { synth_.resetVoiceState(); }
 void Synth::ChunkHooks::importLegacyPreset(const uint8_t* data, int32_t size, bool isPreset)
 {
