@@ -86,6 +86,16 @@ TEST_F(ContentFixture, TruncatedInfoTextsStayInBounds)
     }
 }
 
+// An id of more digits than fit reads without overflow, the same on every reading.
+TEST_F(ContentFixture, OverlongIdsRead)
+{
+    const std::string text = std::string(40, '9') + " 2.2.0 Long_Id";
+    const ContentInfo* info = parseContentInfo(text.data(), static_cast<int32_t>(text.size()));
+    ASSERT_NE(info, nullptr);
+    EXPECT_STREQ(info->name, "Long Id");
+    EXPECT_EQ(parseContentInfo(text.data(), static_cast<int32_t>(text.size())), info);
+}
+
 TEST_F(ContentFixture, ReducedNames)
 {
     struct Case {
