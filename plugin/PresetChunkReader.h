@@ -17,6 +17,7 @@ struct ChunkLoadResults {
     int32_t loaderError;      // set by the sample-set loader
     int32_t missingExpansionCount; // references whose expansion is missing or too new
     int32_t sampleSetReferences;
+    bool factoryLibraryUnavailable; // "Samples/ROM/!Info.oed" missing, damaged or too new
 
     void clear() { *this = ChunkLoadResults{}; }
 };

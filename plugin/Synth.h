@@ -29,6 +29,9 @@ public:
     ~Synth() override;
 
     intptr_t dispatcher(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt) override;
+    // effGetErrorText: the host's buffer holds 256 bytes.
+    static constexpr int32_t kErrorTextCapacity = 256;
+    bool getErrorText(char* text);
     void resume() override;
     void setParameter(int32_t index, float value) override;
     void setProgramName(char* name) override;

@@ -4,6 +4,7 @@
 #include "plugin/ParameterTable.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 // The preset side of the product class: program name, host chunk and parameter binding.
@@ -28,11 +29,25 @@ void Synth::setProgramName(char* name)
 
 intptr_t Synth::dispatcher(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt)
 {
+    if (opcode == vst::effGetErrorText)
+        return ptr && getErrorText(static_cast<char*>(ptr)) ? 1 : 0;
     if (opcode == vst::effSetProgram) {
         const std::lock_guard<std::recursive_mutex> lock(chunkMutex_);
         return SynthBase::dispatcher(opcode, index, value, ptr, opt);
     }
     return SynthBase::dispatcher(opcode, index, value, ptr, opt);
+}
+
+// What the last preset load could not do that a user must know of; false when nothing.
+bool Synth::getErrorText(char* text)
+{
+    text[0] = 0;
+    if (!loadResults_.factoryLibraryUnavailable)
+        return false;
+    std::snprintf(text, kErrorTextCapacity, "%s",
+                  "The factory sample library is unavailable (Samples/ROM/!Info.oed is missing, damaged or too "
+                  "new): its sample sets are silent.");
+    return true;
 }
 
 int32_t Synth::getChunk(void** data, bool isPreset)
