@@ -63,12 +63,11 @@ int32_t Synth::getChunk(void** data, bool isPreset)
 
 int32_t Synth::setChunk(void* data, int32_t size, bool isPreset)
 {
-    const std::lock_guard<std::recursive_mutex> lock(chunkMutex_);
-    // The sample-set catalogs are shared by every instance.
+    // The sample-set catalogs are shared by every instance; that lock always comes first.
     const std::lock_guard<std::recursive_mutex> shared(sharedState().mutex);
-    // A host may hand back the buffer of the last getChunk: it is freed only after the new
-    // state has been read from it.
-    std::unique_ptr<uint8_t[]> previous = chunk_.take();
+    const std::lock_guard<std::recursive_mutex> lock(chunkMutex_);
+    // The buffer of the last getChunk stays until the next one: the host may hand it back
+    // here, or still be copying it on another thread (an autosave beside a preset load).
     return chunkReader_.read(data, size, isPreset);
 }
 
