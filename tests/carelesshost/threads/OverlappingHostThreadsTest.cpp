@@ -154,10 +154,11 @@ TEST(OverlappingHostThreads, InstancesMadeAndClosedOnSeveralThreads)
     expectTone(playTone(*keeper));
 }
 
-// A chunk load while resumed with no blocks coming: on the host's audio thread between
-// blocks, and on another thread with the longest blocks at the lowest rate. Either way the
-// load finishes and the preset plays after it. (Before, each such load waited for a whole
-// host block of fade: half a minute here.)
+// Chunk loads while resumed with no block coming: on the host's audio thread between blocks,
+// and on another thread, with the longest blocks at the lowest rate and the outputs at full
+// gain before each load. Every load finishes and the preset plays after them. (Before, each
+// such load waited a whole host block for a fade no block advanced: half a minute here, so
+// this test ran past ctest's time limit.)
 TEST(OverlappingHostThreads, ChunkLoadsWhileNoBlockComes)
 {
     const std::vector<uint8_t> sine = sineChunk();
@@ -165,14 +166,15 @@ TEST(OverlappingHostThreads, ChunkLoadsWhileNoBlockComes)
     ASSERT_TRUE(p);
     p->setSampleRate(1000.0f);
     p->setBlockSize(32768);
-    p->processBlock(64); // this thread is now the audio thread
-    for (int i = 0; i < 60; ++i)
+    for (int i = 0; i < 60; ++i) {
+        p->processBlock(64); // this thread is the audio thread; the gains rise to 1
         p->setChunk(sine, false);
-    std::thread other([&] {
-        for (int i = 0; i < 4; ++i)
-            p->setChunk(sine, false);
-    });
-    other.join();
+    }
+    for (int i = 0; i < 4; ++i) {
+        p->processBlock(64);
+        std::thread other([&] { p->setChunk(sine, false); });
+        other.join();
+    }
     p->setSampleRate(kRate);
     p->setBlockSize(kBlock);
     expectTone(playTone(*p));
