@@ -14,7 +14,8 @@ if(ORVAN_SANITIZE)
 endif()
 
 if(ORVAN_FUZZ)
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
   add_compile_definitions(ORVAN_SANITIZED=1 ORVAN_FUZZING=1)
 endif()

@@ -249,7 +249,11 @@ void Catalog::scanFolder(const char* folder, const char* subFolder, const char* 
 {
     ++depth_;
     char path[kPathCapacity];
-    std::snprintf(path, sizeof path, "%s%s", folder, subFolder ? subFolder : "");
+    const int length = std::snprintf(path, sizeof path, "%s%s", folder, subFolder ? subFolder : "");
+    if (length < 0 || length >= int(sizeof path)) {
+        --depth_; // a folder whose path does not fit is not listed (a cut path names another)
+        return;
+    }
     listFolder(path, [&](const char* item, bool isFolder) {
         if (isFolder) {
             if (item[0] == '.' || (item[0] && item[1] == '.'))
@@ -277,7 +281,9 @@ void Catalog::rescan()
 {
     for (int32_t i = 0; i < count_; ++i)
         entry(i)->found = 0;
-    scanFolder(root_, nullptr, extension_, addFolders_, typeBase_);
+    // Without a root there is nothing to scan; an empty path must not mean the working folder.
+    if (root_[0])
+        scanFolder(root_, nullptr, extension_, addFolders_, typeBase_);
     int32_t kept = 0;
     for (int32_t i = 0; i < count_; ++i) {
         const CatalogEntry* e = entry(i);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <climits>
 #include <cstdint>
 
 namespace orvan {
@@ -26,7 +27,7 @@ enum CatalogType : uint8_t {
 // from a folder on disk while keeping the entries that are not files.
 class Catalog {
 public:
-    static constexpr int kPathCapacity = 260;
+    static constexpr int kPathCapacity = PATH_MAX;
     static constexpr int kFormatCapacity = 256;
 
     Catalog();

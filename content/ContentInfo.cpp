@@ -47,9 +47,11 @@ ContentInfo* parseContentInfo(const char* text, int32_t length)
     const char* end = text + length;
     if (length >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0)
         p += 3;
-    int32_t id = 0;
+    // A run of digits too long for the id wraps around rather than overflowing.
+    uint32_t digits = 0;
     while (p < end && *p >= '0' && *p <= '9')
-        id = id * 10 + (*p++ - '0');
+        digits = digits * 10u + uint32_t(*p++ - '0');
+    const auto id = static_cast<int32_t>(digits);
 
     ContentInfo** tail = &listHead;
     for (ContentInfo* info = listHead; info; info = info->next) {

@@ -35,7 +35,7 @@ bool joinPath(char* out, const char* a, const char* b, const char* c = "")
     return true;
 }
 
-void buildFolder(char* out, const char* folder) { joinPath(out, processContentPath, folder, "/"); }
+bool buildFolder(char* out, const char* folder) { return joinPath(out, processContentPath, folder, "/"); }
 
 void ensureFolder(const char* path) { ::mkdir(path, 0755); }
 
@@ -64,10 +64,18 @@ char* contentPath() { return processContentPath; }
 
 void setContentPath(const char* path)
 {
-    copyBounded(processContentPath, path ? path : "", sizeof processContentPath);
+    const char* text = path ? path : "";
+    const size_t n = std::strlen(text);
+    const bool slashed = n > 0 && (text[n - 1] == '/' || text[n - 1] == '\\');
+    // A cut path would name another folder: one that does not fit (with its final slash) is
+    // no content path at all.
+    if (n + (slashed || n == 0 ? 0 : 1) >= sizeof processContentPath) {
+        processContentPath[0] = 0;
+        return;
+    }
+    copyBounded(processContentPath, text, sizeof processContentPath);
     toForwardSlashes(processContentPath);
-    const size_t n = std::strlen(processContentPath);
-    if (n > 0 && processContentPath[n - 1] != '/' && n + 1 < sizeof processContentPath) {
+    if (n > 0 && processContentPath[n - 1] != '/') {
         processContentPath[n] = '/';
         processContentPath[n + 1] = 0;
     }
@@ -90,18 +98,21 @@ int32_t moveFilesWithExtension(const char* targetFolder, const char* sourceFolde
     return moved;
 }
 
-void loadContentLibrary(ContentFolders& folders, const char* moduleFolder)
+bool loadContentLibrary(ContentFolders& folders, const char* moduleFolder)
 {
     std::memset(&folders, 0, sizeof folders);
     if (!processContentPath[0])
-        return;
+        return false;
     toForwardSlashes(processContentPath);
-    buildFolder(folders.skins, "Skins");
-    buildFolder(folders.samples, "Samples");
-    buildFolder(folders.presets, "Presets");
-    buildFolder(folders.arp, "Arp Presets");
-    buildFolder(folders.gate, "TG Presets");
-    buildFolder(folders.fx, "FX Presets");
+    char cache[kContentPathCapacity];
+    const bool fits = buildFolder(folders.skins, "Skins") && buildFolder(folders.samples, "Samples") &&
+                      buildFolder(folders.presets, "Presets") && buildFolder(folders.arp, "Arp Presets") &&
+                      buildFolder(folders.gate, "TG Presets") && buildFolder(folders.fx, "FX Presets") &&
+                      joinPath(cache, processContentPath, "Data.odb");
+    if (!fits) {
+        std::memset(&folders, 0, sizeof folders);
+        return false;
+    }
 
     if (moduleFolder && moduleFolder[0]) {
         const std::string besidePlugin = std::string(moduleFolder) + "Skins/";
@@ -115,8 +126,6 @@ void loadContentLibrary(ContentFolders& folders, const char* moduleFolder)
         sampleCatalog().rescan();
     }
     if (presetCatalog().count() == 0) {
-        char cache[kContentPathCapacity];
-        joinPath(cache, processContentPath, "Data.odb");
         presetCatalog().init(125, folders.presets, ".fxp", true, 1, cache);
         presetCatalog().rescan();
     }
@@ -136,6 +145,7 @@ void loadContentLibrary(ContentFolders& folders, const char* moduleFolder)
             kind.catalog.rescan();
         }
     }
+    return true;
 }
 
 void rebuildSkinList(const ContentFolders& folders, const void* builtinSkin, int32_t builtinSkinSize)
@@ -163,7 +173,7 @@ void rebuildExpansionList(const ContentFolders& folders)
 {
     Catalog& catalog = expansionCatalog();
     catalog.init(64, nullptr, nullptr, true, 1, nullptr);
-    if (!processContentPath[0])
+    if (!processContentPath[0] || !folders.samples[0])
         return;
     listFolder(folders.samples, [&](const char* name, bool isFolder) {
         if (!isFolder || name[0] == '.' || (name[0] && name[1] == '.'))

@@ -1,12 +1,15 @@
 #pragma once
 
+#include <climits>
 #include <cstdint>
 
 namespace orvan {
 
-constexpr int kContentPathCapacity = 260;
+// Paths as long as the system allows; one that does not fit is an error, never cut.
+constexpr int kContentPathCapacity = PATH_MAX;
 
-// The content folder of the process ("/" separators, ends with "/"); empty while unknown.
+// The content folder of the process ("/" separators, ends with "/"); empty while unknown,
+// and empty when the path given does not fit.
 char* contentPath();
 void setContentPath(const char* path);
 
@@ -21,8 +24,10 @@ struct ContentFolders {
 };
 
 // Builds the folder paths from contentPath(), moves skin packages found next to the plug-in
-// (moduleFolder + "Skins/") into the skins folder, and fills the empty file catalogs.
-void loadContentLibrary(ContentFolders& folders, const char* moduleFolder);
+// (moduleFolder + "Skins/") into the skins folder, and fills the empty file catalogs. False,
+// with every folder empty and nothing touched, when there is no content path or a folder's
+// path does not fit.
+bool loadContentLibrary(ContentFolders& folders, const char* moduleFolder);
 // Rebuilds the skin catalog from the skins folder and the built-in skin package.
 void rebuildSkinList(const ContentFolders& folders, const void* builtinSkin, int32_t builtinSkinSize);
 // Rebuilds the expansion catalog from the info files of the sample library's folders.

@@ -17,9 +17,13 @@ namespace orvan {
 
 namespace {
 
+// A path that does not fit becomes empty, which opens nothing: a cut path would name
+// another file.
 void formatPath(char (&out)[File::pathCapacity], const char* format, va_list args)
 {
-    std::vsnprintf(out, sizeof out, format, args);
+    const int n = std::vsnprintf(out, sizeof out, format, args);
+    if (n < 0 || n >= int(sizeof out))
+        out[0] = 0;
 }
 
 // Opens without blocking on FIFOs and devices, then refuses anything but a regular file.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -25,7 +26,7 @@ public:
     enum Origin : int { fromBegin = 0, fromCurrent = 1, fromEnd = 2 };
     // Whether saveWhole releases the data it was given (also when the save fails).
     enum DataDisposal : int { keepData = 0, freeData = 1 };
-    static constexpr size_t pathCapacity = 260;
+    static constexpr size_t pathCapacity = PATH_MAX; // a longer formatted path opens nothing
 
     File();
     ~File();

@@ -194,7 +194,7 @@ void* File::extractEntry(const ZipEntry* entry, int32_t* outSize)
 
 void* File::extract(const char* nameFormat, int32_t* outSize, ...)
 {
-    char name[pathCapacity];
+    char name[ZipEntry::nameCapacity];
     va_list args;
     va_start(args, outSize);
     std::vsnprintf(name, sizeof name, nameFormat, args);

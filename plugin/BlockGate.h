@@ -19,6 +19,13 @@ public:
     // Other threads, always in pairs around their work.
     void enter();
     void leave();
+    struct Hold {
+        explicit Hold(BlockGate& gate) : gate_(gate) { gate_.enter(); }
+        ~Hold() { gate_.leave(); }
+        Hold(const Hold&) = delete;
+        Hold& operator=(const Hold&) = delete;
+        BlockGate& gate_;
+    };
 
     void setSampleRate(float rate) { sampleRate_.store(rate, std::memory_order_relaxed); }
     void setBlockSize(int32_t frames) { blockSize_.store(frames, std::memory_order_relaxed); }

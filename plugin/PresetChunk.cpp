@@ -33,10 +33,10 @@ int32_t presetChunkSize(const ChunkDirectories& directories, bool isPreset)
 int32_t PresetChunk::write(PresetRecord& record, const ChunkDirectories& directories, bool isPreset, void** out,
                            ChunkRandomSource random)
 {
-    release();
     const int32_t total = presetChunkSize(directories, isPreset);
     if (out == nullptr)
-        return total;
+        return total; // a size query leaves the last buffer to its holder
+    release();
     *out = nullptr;
     std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[size_t(total)]);
     if (!buffer)

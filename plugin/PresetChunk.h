@@ -30,7 +30,7 @@ int32_t presetChunkSize(const ChunkDirectories& directories, bool isPreset);
 class PresetChunk {
 public:
     // Writes a preset or bank chunk of the record ("PRESET_ENDIAN" becomes 0 first). Without
-    // out only the size is answered. Returns the size, 0 when memory is short (out then null).
+    // out only the size is answered and the last buffer stays. Returns the size, 0 when memory is short (out then null).
     int32_t write(PresetRecord& record, const ChunkDirectories& directories, bool isPreset, void** out,
                   ChunkRandomSource random = &fillChunkRandomBytes);
     // Hands the buffer over (for a caller that must free it later, after a read that may use it).

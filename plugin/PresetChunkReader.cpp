@@ -56,8 +56,15 @@ int32_t PresetChunkReader::read(const void* data, int32_t byteSize, bool isPrese
 {
     const uint8_t* bytes = static_cast<const uint8_t*>(data);
     const int32_t size = bytes == nullptr ? 0 : std::max(byteSize, 0);
-    if (!hasMagic(bytes, size, kPresetChunkMagic) && !hasMagic(bytes, size, kBankChunkMagic) &&
-        !hooks_.acceptsLegacyRecord(bytes, size, isPreset))
+    // Nothing a host can mean as a sound: the instance stays as it is.
+    if (size == 0)
+        return 0;
+    // Our own chunk of the other kind is read as what it is, not as an old record.
+    if (hasMagic(bytes, size, kPresetChunkMagic))
+        isPreset = true;
+    else if (hasMagic(bytes, size, kBankChunkMagic))
+        isPreset = false;
+    else if (!hooks_.acceptsLegacyRecord(bytes, size, isPreset))
         return byteSize;
 
     hooks_.lockAudio(); // the audio thread reads the load error count
@@ -87,7 +94,7 @@ int32_t PresetChunkReader::read(const void* data, int32_t byteSize, bool isPrese
     hooks_.resetNotes(false);
     hooks_.unlockAudio();
     hooks_.bindParameters();
-    return byteSize;
+    return size;
 }
 
 // Clears what the chunk replaces and reads its entries; false when the chunk went to the legacy

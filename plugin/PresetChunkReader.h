@@ -17,6 +17,7 @@ struct ChunkLoadResults {
     int32_t loaderError;      // set by the sample-set loader
     int32_t missingExpansionCount; // references whose expansion is missing or too new
     int32_t sampleSetReferences;
+    bool factoryLibraryUnavailable; // "Samples/ROM/!Info.oed" missing, damaged or too new
 
     void clear() { *this = ChunkLoadResults{}; }
 };
@@ -64,7 +65,8 @@ public:
     {
     }
 
-    // Always answers byteSize.
+    // Answers the bytes taken: 0 for a null or empty chunk, which changes nothing. A chunk
+    // with the magic of the other kind is read as that kind.
     int32_t read(const void* data, int32_t byteSize, bool isPreset);
 
 private:

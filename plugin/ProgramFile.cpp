@@ -3,6 +3,7 @@
 #include "platform/vst/AudioEffect.h"
 #include "platform/vst/VstAbi.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -145,11 +146,13 @@ ProgramFileCheck checkProgramFile(const uint8_t* head, size_t headSize, uint64_t
         return ProgramFileCheck::NotProgramFile;
     const int32_t chunkSize = int32_t(getBigEndian(head + sizeAt));
     const uint64_t offset = uint64_t(sizeAt) + 4;
-    if (chunkSize < 0 || uint64_t(chunkSize) > fileSize - offset)
+    if (chunkSize < 0)
         return ProgramFileCheck::Truncated;
     layout.isPreset = kind == vst::kProgramChunkMagic;
     layout.chunkOffset = int32_t(offset);
     layout.chunkSize = chunkSize;
+    // A file that ends early passes the bytes it holds; the rest of the chunk reads as zeros.
+    layout.bytesPresent = int32_t(std::min<uint64_t>(uint64_t(chunkSize), fileSize - offset));
     return ProgramFileCheck::Ok;
 }
 
@@ -208,10 +211,12 @@ ProgramFileCheck loadProgramFile(vst::AudioEffect& effect, const char (&uniqueID
     const ProgramFileCheck check = checkProgramFile(head, headSize, fileSize, uniqueID, layout);
     if (check != ProgramFileCheck::Ok)
         return check;
-    std::unique_ptr<uint8_t[]> chunk(new (std::nothrow) uint8_t[size_t(layout.chunkSize) + 1]);
+    // Zero-filled, so what the file does not hold reads as zeros.
+    const std::unique_ptr<uint8_t, decltype(&std::free)> chunk(
+        static_cast<uint8_t*>(std::calloc(size_t(layout.chunkSize) + 1, 1)), &std::free);
     if (!chunk)
         return ProgramFileCheck::NoMemory;
-    if (!readAt(fd, chunk.get(), size_t(layout.chunkSize), layout.chunkOffset))
+    if (!readAt(fd, chunk.get(), size_t(layout.bytesPresent), layout.chunkOffset))
         return ProgramFileCheck::Truncated; // the file shrank while it was read
     effect.setChunk(chunk.get(), layout.chunkSize, layout.isPreset);
     return ProgramFileCheck::Ok;

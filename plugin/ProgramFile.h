@@ -31,7 +31,7 @@ enum class ProgramFileCheck {
     NotProgramFile, // wrong container magic, or the header is cut short
     ForeignPlugin,  // another plug-in's identifier
     UnknownKind,    // neither a program nor a bank in chunk form
-    Truncated,      // the chunk size reaches past the end of the file
+    Truncated,      // the chunk size is negative, or the file shrank while it was read
     NoMemory,
 };
 
@@ -39,6 +39,7 @@ struct ProgramFileLayout {
     bool isPreset = true;
     int32_t chunkOffset = 0;
     int32_t chunkSize = 0;
+    int32_t bytesPresent = 0; // of the chunk, in the file; less than chunkSize when it ends early
 };
 
 // Checks the opening bytes of a file of fileSize bytes (head holds at least the header when the

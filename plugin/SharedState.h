@@ -1,13 +1,17 @@
 #pragma once
 
+#include <climits>
 #include <cstdint>
+#include <mutex>
 
 namespace orvan {
 
-// State that every instance of the process shares. Hosts create and close instances on
-// their main thread one at a time, so none of it is locked.
+// State that every instance of the process shares. Hosts may create and close instances on
+// several threads at once: creation, destruction and chunk reads (which use the shared
+// catalogs) hold the mutex; the audio thread never takes it.
 struct SharedState {
-    static constexpr int32_t kPathCapacity = 260;
+    std::recursive_mutex mutex;
+    static constexpr int32_t kPathCapacity = PATH_MAX;
 
     int32_t instanceCount = 0;
     char contentPath[kPathCapacity] = {}; // empty when unknown

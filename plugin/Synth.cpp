@@ -25,6 +25,7 @@ Module* newNode(const char* name)
 Synth::Synth(vst::HostCallback host) : SynthBase(host, productDescription)
 {
     SharedState& shared = sharedState();
+    const std::lock_guard<std::recursive_mutex> lock(shared.mutex);
 
     voice_ = newNode("voice");
     global_ = newNode("global");
@@ -66,6 +67,7 @@ Synth::Synth(vst::HostCallback host) : SynthBase(host, productDescription)
 Synth::~Synth()
 {
     SharedState& shared = sharedState();
+    const std::lock_guard<std::recursive_mutex> lock(shared.mutex);
     --shared.instanceCount;
     for (int32_t slot = 0; slot < kOscillatorSlots; ++slot)
         unloadSampleSet(slot);

@@ -10,6 +10,7 @@
 #include "plugin/SynthBase.h"
 
 #include <cstdint>
+#include <mutex>
 #include <string_view>
 
 namespace orvan {
@@ -27,6 +28,10 @@ public:
     explicit Synth(vst::HostCallback host);
     ~Synth() override;
 
+    intptr_t dispatcher(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt) override;
+    // effGetErrorText: the host's buffer holds 256 bytes.
+    static constexpr int32_t kErrorTextCapacity = 256;
+    bool getErrorText(char* text);
     void resume() override;
     void setParameter(int32_t index, float value) override;
     void setProgramName(char* name) override;
@@ -140,6 +145,9 @@ private:
 
     bool exportUltraQuality_ = false;
     PresetChunk chunk_; // the buffer of the last getChunk
+    // Serialises the chunk operations and program selection of host threads (an autosave
+    // beside the GUI thread); the audio thread never takes it.
+    std::recursive_mutex chunkMutex_;
 
     // What the engine asks of the instance.
     class EngineHostAdapter : public EngineHost {

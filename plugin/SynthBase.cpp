@@ -1,12 +1,16 @@
 #include "plugin/SynthBase.h"
 
+#include "engine/core/SampleRateRange.h"
 #include "plugin/Module.h"
 #include "plugin/PluginConstants.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <limits>
 #include <new>
 #include <strings.h>
 
@@ -94,7 +98,8 @@ void SynthBase::buildParameters()
             ++count;
     parameters_ = new (std::nothrow) Parameter[count > 0 ? count : 1]();
     parameterNames_ = new (std::nothrow) const char*[count + 1]();
-    if (!parameters_ || !parameterNames_) {
+    heldParameters_.reset(new (std::nothrow) std::atomic<float>[count > 0 ? count : 1]);
+    if (!parameters_ || !parameterNames_ || !heldParameters_) {
         delete[] parameters_;
         delete[] parameterNames_;
         parameters_ = nullptr;
@@ -110,6 +115,7 @@ void SynthBase::buildParameters()
         p.range = static_cast<float>(row.maximum - row.minimum);
         p.displayKind = row.displayKind;
         p.spare = row.spare;
+        heldParameters_[i].store(std::numeric_limits<float>::quiet_NaN(), std::memory_order_relaxed);
     }
     parameterCount_ = count;
     numParams_ = count;
@@ -127,18 +133,36 @@ void SynthBase::resume()
     wantEvents(1);
 }
 
+// A rate out of range is ignored: the last valid one stays (silence while none is known).
 void SynthBase::setSampleRate(float rate)
 {
-    if (rate == sampleRate_)
+    if (!isSaneSampleRate(rate) || rate == sampleRate_)
         return;
+    // A host that changes the rate while a block renders on another thread must not pull
+    // the engine's memory from under it.
+    const BlockGate::Hold hold(gate_);
     sampleRate_ = rate;
     elapsedSamples_ = 0;
-    rampFactor_ = rate > 0.0f ? 44100.0f / rate : 1.0f;
+    rampFactor_ = 44100.0f / rate;
     // Without a usable time-information rate the tick length follows the host's rate.
-    if (isUsableRate(rate))
-        timeState_.sampleRate = rate;
+    timeState_.sampleRate = rate;
     gate_.setSampleRate(rate);
+    clearNonFiniteStates();
     root_->setSampleRate(rate);
+}
+
+// Output states that an earlier rate may have left infinite or NaN start again from rest.
+void SynthBase::clearNonFiniteStates()
+{
+    for (int i = 0; i < kMaxOutputs; ++i) {
+        if (!std::isfinite(currentGain_[i].load(std::memory_order_relaxed)))
+            currentGain_[i].store(0.0f, std::memory_order_relaxed);
+        if (!std::isfinite(meters_[i].load(std::memory_order_relaxed)))
+            meters_[i].store(0.0f, std::memory_order_relaxed);
+        for (float& s : dcState_[i])
+            if (!std::isfinite(s))
+                s = 0.0f;
+    }
 }
 
 void SynthBase::freeRenderBuffers()
@@ -154,11 +178,14 @@ void SynthBase::freeRenderBuffers()
 
 void SynthBase::setBlockSize(int32_t frames)
 {
-    if (frames < 0 || frames > kMaxHostBlock)
-        frames = frames < 0 ? 0 : kMaxHostBlock;
+    // A block size below one frame is ignored: the last valid one stays.
+    if (frames < 1)
+        return;
+    frames = std::min(frames, kMaxHostBlock);
     const int32_t stride = ((frames + 31) & ~15) * description_.blockMultiplier;
     if (stride == stride_)
         return;
+    const BlockGate::Hold hold(gate_); // no block renders while its buffers change
     freeRenderBuffers();
     stride_ = 0;
     const int32_t outputs = description_.numOutputs;

@@ -5,12 +5,15 @@
 #include "plugin/ChannelState.h"
 #include "plugin/EventQueue.h"
 #include "plugin/Parameter.h"
+#include "plugin/ParameterGate.h"
 #include "plugin/PluginDescription.h"
 #include "plugin/TimeState.h"
 #include "plugin/VoicePool.h"
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
+#include <thread>
 
 namespace orvan {
 
@@ -81,9 +84,15 @@ public:
     void stopCpuMeter(int32_t frames);
     void configureModules();
 
-    // Fade-and-wait lock, other threads only, always in pairs.
+    // Fade-and-wait lock, other threads only, always in pairs. Called on the thread that runs
+    // process (between blocks) it skips the fade, since no block can advance it.
     void lockAudio();
     void unlockAudio();
+    // Around every change and read of the whole preset record: parameter writes meanwhile are
+    // held back and applied when the record is reopened, so a parameter ends with its own
+    // value or the record's, never a torn one.
+    void closeParameters() { parameterGate_.close(); }
+    void reopenParameters();
 
     // Event queue.
     void clearEvents() { events_.clear(); }
@@ -188,6 +197,7 @@ protected:
     bool canRender() const;
     void buildParameters();
     void freeRenderBuffers();
+    void clearNonFiniteStates();
 
     bool running_ = false;
     float sampleRate_ = 0.0f;
@@ -230,6 +240,9 @@ protected:
     std::atomic<bool> mute_{false};
     std::atomic<bool> clearEventsRequested_{false};
     BlockGate gate_;
+    ParameterGate parameterGate_;
+    std::unique_ptr<std::atomic<float>[]> heldParameters_; // NaN: none held
+    std::atomic<std::thread::id> processThread_{};
     double counterPeriod_ = 0.0;
     std::atomic<double> cpuLoad_{0.0};
     double blockStart_ = 0.0;

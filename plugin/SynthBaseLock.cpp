@@ -6,15 +6,27 @@
 
 namespace orvan {
 
+namespace {
+
+// The fade lasts about a block; a host that keeps its blocks long, or stops calling process
+// while resumed, holds the caller no longer than this.
+constexpr int64_t kShortestFadeWaitMs = 10;
+constexpr int64_t kLongestFadeWaitMs = 50;
+
+} // namespace
+
 // Mutes the outputs and waits (bounded) until every gain has faded, then closes the block
-// gate, which waits until no block is running. While suspended only the gate is closed.
+// gate, which waits until no block is running. While suspended, or on the thread that runs
+// process (no block can run to fade), only the gate is closed.
 void SynthBase::lockAudio()
 {
-    if (running_) {
+    const bool onProcessThread = processThread_.load(std::memory_order_relaxed) == std::this_thread::get_id();
+    if (running_ && !onProcessThread) {
         mute_.store(true);
-        int64_t limitMs = 10;
+        int64_t limitMs = kShortestFadeWaitMs;
         if (sampleRate_ > 0.0f && stride_ > 0)
-            limitMs = std::max<int64_t>(10, static_cast<int64_t>(stride_ / sampleRate_ * 1000.0f));
+            limitMs = std::clamp<int64_t>(static_cast<int64_t>(stride_ / sampleRate_ * 1000.0f), kShortestFadeWaitMs,
+                                          kLongestFadeWaitMs);
         const auto start = std::chrono::steady_clock::now();
         const auto limit = std::chrono::milliseconds(limitMs);
         for (;;) {

@@ -4,7 +4,9 @@
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <strings.h>
 
 // Host parameters. The records are built from the description's table at construction
@@ -34,6 +36,12 @@ void storeVariable(void* variable, T v)
     std::atomic_ref<T>(*static_cast<T*>(variable)).store(v, std::memory_order_relaxed);
 }
 
+template <typename T>
+T loadBinding(T& field)
+{
+    return std::atomic_ref<T>(field).load(std::memory_order_relaxed);
+}
+
 void copyBounded(char* out, size_t capacity, const char* text)
 {
     std::memset(out, 0, capacity);
@@ -53,7 +61,11 @@ float SynthBase::getParameter(int32_t index)
     const Parameter* p = parameterRecord(index);
     if (!p)
         return 0.0f;
-    readBoundVariable(index);
+    // While the record is being replaced the last value stands.
+    if (parameterGate_.tryEnter()) {
+        readBoundVariable(index);
+        parameterGate_.leave();
+    }
     return loadValue(*p);
 }
 
@@ -61,8 +73,24 @@ void SynthBase::setParameter(int32_t index, float value)
 {
     if (!parameterRecord(index))
         return;
+    if (!parameterGate_.tryEnter()) {
+        heldParameters_[index].store(clampParameterValue(value), std::memory_order_relaxed);
+        return;
+    }
     storeValue(parameters_[index], clampParameterValue(value));
     writeBoundVariable(index);
+    parameterGate_.leave();
+}
+
+void SynthBase::reopenParameters()
+{
+    parameterGate_.open();
+    const float none = std::numeric_limits<float>::quiet_NaN();
+    for (int32_t i = 0; i < parameterCount_; ++i) {
+        const float held = heldParameters_[i].exchange(none, std::memory_order_relaxed);
+        if (!std::isnan(held))
+            setParameter(i, held);
+    }
 }
 
 void SynthBase::setParameterAutomated(int32_t index, float value)
@@ -172,27 +200,29 @@ int32_t SynthBase::integerFromValue(int32_t index) const
 void SynthBase::readBoundVariable(int32_t index)
 {
     Parameter& p = parameters_[index];
-    if (!p.variable)
+    void* variable = loadBinding(p.variable);
+    if (!variable)
         return;
-    switch (p.storage) {
-    case ParameterStorage::Float: storeValue(p, loadVariable<float>(p.variable)); break;
-    case ParameterStorage::Int8: valueFromInteger(index, loadVariable<int8_t>(p.variable)); break;
-    case ParameterStorage::Int16: valueFromInteger(index, loadVariable<int16_t>(p.variable)); break;
-    case ParameterStorage::Int32: valueFromInteger(index, loadVariable<int32_t>(p.variable)); break;
+    switch (loadBinding(p.storage)) {
+    case ParameterStorage::Float: storeValue(p, loadVariable<float>(variable)); break;
+    case ParameterStorage::Int8: valueFromInteger(index, loadVariable<int8_t>(variable)); break;
+    case ParameterStorage::Int16: valueFromInteger(index, loadVariable<int16_t>(variable)); break;
+    case ParameterStorage::Int32: valueFromInteger(index, loadVariable<int32_t>(variable)); break;
     }
 }
 
 void SynthBase::writeBoundVariable(int32_t index)
 {
     Parameter& p = parameters_[index];
-    if (!p.variable)
+    void* variable = loadBinding(p.variable);
+    if (!variable)
         return;
     const int32_t integer = integerFromValue(index);
-    switch (p.storage) {
-    case ParameterStorage::Float: storeVariable<float>(p.variable, loadValue(p)); break;
-    case ParameterStorage::Int8: storeVariable<int8_t>(p.variable, int8_t(integer)); break;
-    case ParameterStorage::Int16: storeVariable<int16_t>(p.variable, int16_t(integer)); break;
-    case ParameterStorage::Int32: storeVariable<int32_t>(p.variable, integer); break;
+    switch (loadBinding(p.storage)) {
+    case ParameterStorage::Float: storeVariable<float>(variable, loadValue(p)); break;
+    case ParameterStorage::Int8: storeVariable<int8_t>(variable, int8_t(integer)); break;
+    case ParameterStorage::Int16: storeVariable<int16_t>(variable, int16_t(integer)); break;
+    case ParameterStorage::Int32: storeVariable<int32_t>(variable, integer); break;
     }
 }
 
@@ -206,8 +236,10 @@ void SynthBase::bindParameter(const char* nameFormat, void* variable, ParameterS
     const int32_t index = findParameter("%s", name);
     if (index < 0)
         return;
-    parameters_[index].variable = variable;
-    parameters_[index].storage = storage;
+    // The binding is rewritten on every preset load while the audio thread's controllers
+    // read it.
+    std::atomic_ref<ParameterStorage>(parameters_[index].storage).store(storage, std::memory_order_relaxed);
+    std::atomic_ref<void*>(parameters_[index].variable).store(variable, std::memory_order_relaxed);
     readBoundVariable(index);
     setParameterAutomated(index, loadValue(parameters_[index]));
 }

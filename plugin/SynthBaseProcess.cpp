@@ -8,6 +8,7 @@
 #include <cstring>
 #include <ctime>
 #include <numbers>
+#include <thread>
 
 namespace orvan {
 
@@ -42,13 +43,16 @@ void SynthBase::process(float** inputs, float** outputs, int32_t frames)
     const X87ControlGuard x87(static_cast<X87Precision>(description_.x87Precision), description_.x87Truncate != 0);
     const MxcsrGuard mxcsr(kBlockMxcsr);
     startCpuMeter();
+    processThread_.store(std::this_thread::get_id(), std::memory_order_relaxed);
     const vst::VstTimeInfo* info = getTimeInfo(vst::kVstPpqPosValid | vst::kVstTempoValid);
     if (!gate_.tryBegin()) {
         writeRefusedBlock(inputs, outputs, frames);
         stopCpuMeter(frames);
         return;
     }
-    if (!canRender()) {
+    // The buffers hold a stride; a longer host block is rendered in pieces.
+    const int32_t piece = stride_ / std::max(description_.blockMultiplier, 1) - 16;
+    if (!canRender() || piece < 1) {
         // No sample rate or no buffers yet: silence, and no state advances.
         if (replacing_)
             for (int i = 0; i < description_.numOutputs; ++i)
@@ -60,8 +64,6 @@ void SynthBase::process(float** inputs, float** outputs, int32_t frames)
     {
         takeClearEventsRequest();
         events_.clampArrivals(frames);
-        // The buffers hold a stride; a longer host block is rendered in pieces.
-        const int32_t piece = stride_ / std::max(description_.blockMultiplier, 1) - 16;
         float* pieceInputs[kMaxOutputs] = {};
         float* pieceOutputs[kMaxOutputs] = {};
         for (int32_t done = 0; done < frames;) {
@@ -172,7 +174,8 @@ void SynthBase::renderPiece(float** inputs, float** outputs, int32_t frames, con
 // mode the rendered buffer, scaled, is added to the host's.
 void SynthBase::applyOutputGain(int output, float* rendered, float* host, int32_t frames)
 {
-    const float k = kRampCoefficient * rampFactor_;
+    // Past 1 the ramp would overshoot and grow without bound.
+    const float k = std::min(kRampCoefficient * rampFactor_, 1.0f);
     const float t = (mute_.load(std::memory_order_relaxed) ? 0.0f : targetGain_[output]) + kDenormalOffset;
     float cur = currentGain_[output].load(std::memory_order_relaxed);
     const bool adding = !replacing_;

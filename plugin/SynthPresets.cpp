@@ -4,6 +4,7 @@
 #include "plugin/ParameterTable.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 // The preset side of the product class: program name, host chunk and parameter binding.
@@ -26,16 +27,47 @@ void Synth::setProgramName(char* name)
         e->setPresetNameText(name);
 }
 
+intptr_t Synth::dispatcher(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt)
+{
+    if (opcode == vst::effGetErrorText)
+        return ptr && getErrorText(static_cast<char*>(ptr)) ? 1 : 0;
+    if (opcode == vst::effSetProgram) {
+        const std::lock_guard<std::recursive_mutex> lock(chunkMutex_);
+        return SynthBase::dispatcher(opcode, index, value, ptr, opt);
+    }
+    return SynthBase::dispatcher(opcode, index, value, ptr, opt);
+}
+
+// What the last preset load could not do that a user must know of; false when nothing.
+bool Synth::getErrorText(char* text)
+{
+    text[0] = 0;
+    if (!loadResults_.factoryLibraryUnavailable)
+        return false;
+    std::snprintf(text, kErrorTextCapacity, "%s",
+                  "The factory sample library is unavailable (Samples/ROM/!Info.oed is missing, damaged or too "
+                  "new): its sample sets are silent.");
+    return true;
+}
+
 int32_t Synth::getChunk(void** data, bool isPreset)
 {
-    return chunk_.write(record_, chunkDirectories_, isPreset, data);
+    const std::lock_guard<std::recursive_mutex> lock(chunkMutex_);
+    if (!data) // the size query changes nothing
+        return chunk_.write(record_, chunkDirectories_, isPreset, nullptr);
+    closeParameters();
+    const int32_t size = chunk_.write(record_, chunkDirectories_, isPreset, data);
+    reopenParameters();
+    return size;
 }
 
 int32_t Synth::setChunk(void* data, int32_t size, bool isPreset)
 {
-    // A host may hand back the buffer of the last getChunk: it is freed only after the new
-    // state has been read from it.
-    std::unique_ptr<uint8_t[]> previous = chunk_.take();
+    // The sample-set catalogs are shared by every instance; that lock always comes first.
+    const std::lock_guard<std::recursive_mutex> shared(sharedState().mutex);
+    const std::lock_guard<std::recursive_mutex> lock(chunkMutex_);
+    // The buffer of the last getChunk stays until the next one: the host may hand it back
+    // here, or still be copying it on another thread (an autosave beside a preset load).
     return chunkReader_.read(data, size, isPreset);
 }
 
@@ -66,8 +98,16 @@ void Synth::bindParameters()
         e->updateControls(false);
 }
 
-void Synth::ChunkHooks::lockAudio() { synth_.lockAudio(); }
-void Synth::ChunkHooks::unlockAudio() { synth_.unlockAudio(); }
+void Synth::ChunkHooks::lockAudio()
+{
+    synth_.lockAudio();
+    synth_.closeParameters();
+}
+void Synth::ChunkHooks::unlockAudio()
+{
+    synth_.unlockAudio();
+    synth_.reopenParameters();
+}
 void Synth::ChunkHooks::resetVoiceState() { synth_.resetVoiceState(); }
 void Synth::ChunkHooks::importLegacyPreset(const uint8_t* data, int32_t size, bool isPreset)
 {

@@ -5,6 +5,7 @@
 #include "engine/samples/SampleSlots.h"
 
 #include <cstring>
+#include <strings.h>
 
 // The sample library's side of the product class: the oscillator slots' sample sets, loaded
 // by the preset's references while a chunk is read.
@@ -12,6 +13,8 @@
 namespace orvan {
 
 namespace {
+
+constexpr const char* kFactoryFolder = "ROM";
 
 void reportProgress(void* context, int32_t slot, float fraction)
 {
@@ -39,7 +42,12 @@ bool Synth::loadSampleSet(int32_t slot, const char* name)
     source.progress = &reportProgress;
     source.progressContext = this;
     OscillatorSlot (&slots)[kSampleSlots] = engine_.state().slots;
+    const int32_t missingBefore = errors.missingExpansionCount;
     const bool ok = loadSlotSampleSet(slots, slot, text, source, errors);
+    // Without the factory library's own info every factory set is silent: said apart from
+    // the expansions, which a user installs.
+    if (errors.missingExpansionCount > missingBefore && strcasecmp(errors.missingExpansionName, kFactoryFolder) == 0)
+        loadResults_.factoryLibraryUnavailable = true;
 
     loadResults_.loaderError = errors.sampleLoadError;
     loadResults_.missingExpansionCount = errors.missingExpansionCount;

@@ -1,9 +1,18 @@
 #include "plugin/TimeState.h"
 
+#include "engine/core/SampleRateRange.h"
+
 #include <cmath>
 #include <cstring>
 
 namespace orvan {
+
+namespace {
+
+// Longer ticks come only from absurd tempos; the tick loop's counts stay far inside int32.
+constexpr double kMaxSamplesPerTick = 1 << 22;
+
+} // namespace
 
 bool isUsableRate(double value) { return std::isfinite(value) && value > 0.0; }
 
@@ -13,7 +22,7 @@ void TimeState::advance(const vst::VstTimeInfo* info, int32_t frames)
 {
     if (!info)
         return;
-    if (isUsableRate(info->sampleRate))
+    if (isSaneSampleRate(info->sampleRate))
         sampleRate = info->sampleRate;
     const bool tempoUsable = isUsableRate(info->tempo);
     if (info->ppqPos == lastHostPpq) {
@@ -48,7 +57,7 @@ bool TimeState::updateTickLength(float controlRate)
     } else {
         samplesPerTick = sampleRate / controlRate;
     }
-    return std::isfinite(samplesPerTick) && samplesPerTick >= 1.0;
+    return std::isfinite(samplesPerTick) && samplesPerTick >= 1.0 && samplesPerTick <= kMaxSamplesPerTick;
 }
 
 } // namespace orvan

@@ -22,13 +22,14 @@ struct TimeState {
     TimeState();
 
     // Follows the host's song position over a block of frames; nothing changes without
-    // time information. A host sample rate or tempo that is not positive is not taken.
+    // time information. A host sample rate out of range or a tempo that is not positive is
+    // not taken.
     void advance(const vst::VstTimeInfo* info, int32_t frames);
     // Copies the host's time information when its tempo is valid, else only sets the
     // copy's tempo to 120; a positive override replaces the tempo.
     void copyTimeInfo(const vst::VstTimeInfo* info, double tempoOverride);
     // Recomputes the tick length from the control rate; false when the rates give less
-    // than one sample per tick (no usable rate).
+    // than one sample per tick (no usable rate) or an absurdly long tick.
     bool updateTickLength(float controlRate);
 };
 

@@ -55,9 +55,12 @@ bool CombFilter::setVoiceCount(int32_t n)
         return true;
     const bool ok = Module::setVoiceCount(n);
     freeElements();
-    // A line needs two samples for its interpolated read; without its memory the unit stays off.
-    if (maxDelay_ < 2)
+    // A line needs two samples for its interpolated read. Before the sample rate is known the
+    // unit is active without lines, so that setSampleRate allocates them when the rate comes.
+    if (maxDelay_ < 2) {
+        setActiveFlag(true);
         return ok;
+    }
     elements_ = new (std::nothrow) Element[n]();
     memory_ = new (std::nothrow) float[static_cast<size_t>(n) * 2 * maxDelay_]();
     if (!elements_ || !memory_) {

@@ -1,4 +1,5 @@
 #include "engine/reverb/ReverbEngine.h"
+#include "engine/core/SampleRateRange.h"
 
 #include "engine/reverb/RecursiveLockGuard.h"
 #include "engine/reverb/ReverbRoomTypes.h"
@@ -413,7 +414,8 @@ void ReverbEngine::updateLevels()
 
 void ReverbEngine::setSampleRate(float hz)
 {
-    if (!(hz > 0.0f) || !std::isfinite(hz))
+    // Past the largest host rate the converters' lengths would overflow.
+    if (!(hz > 0.0f) || hz > kMaxSampleRate)
         return;
     RecursiveLockGuard guard(lock_);
     hostRate_ = hz;

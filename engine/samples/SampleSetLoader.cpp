@@ -74,7 +74,8 @@ void mapKeys(SampleSet& set, const SampleZone& zone)
 void writeGuards(int16_t* channel, int32_t frames, bool loops, int32_t loopStart)
 {
     channel[-1] = channel[frames - 1];
-    const int32_t loopLength = frames - loopStart;
+    // A zone that does not loop may carry any loop start; only a looping one's is checked.
+    const int32_t loopLength = loops ? frames - loopStart : 1;
     for (int32_t g = 0; g < kGuardSamplesAfter + kSlackSamples; ++g)
         channel[frames + g] = channel[loops ? loopStart + g % loopLength : frames - 1];
 }

@@ -125,7 +125,7 @@ intptr_t AudioEffect::dispatcher(int32_t opcode, int32_t index, intptr_t value, 
             editor_->idle();
         return 0;
     case effGetChunk:
-        return ptr ? getChunk(static_cast<void**>(ptr), index != 0) : 0;
+        return getChunk(static_cast<void**>(ptr), index != 0); // a null pointer asks for the size
     case effSetChunk:
         return setChunk(ptr, static_cast<int32_t>(value), index != 0);
     default:

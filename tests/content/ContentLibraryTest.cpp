@@ -86,6 +86,16 @@ TEST_F(ContentFixture, TruncatedInfoTextsStayInBounds)
     }
 }
 
+// An id of more digits than fit reads without overflow, the same on every reading.
+TEST_F(ContentFixture, OverlongIdsRead)
+{
+    const std::string text = std::string(40, '9') + " 2.2.0 Long_Id";
+    const ContentInfo* info = parseContentInfo(text.data(), static_cast<int32_t>(text.size()));
+    ASSERT_NE(info, nullptr);
+    EXPECT_STREQ(info->name, "Long Id");
+    EXPECT_EQ(parseContentInfo(text.data(), static_cast<int32_t>(text.size())), info);
+}
+
 TEST_F(ContentFixture, ReducedNames)
 {
     struct Case {
@@ -139,4 +149,26 @@ TEST_F(ContentFixture, SkinAndExpansionLists)
     ASSERT_EQ(expansionCatalog().count(), 1);
     EXPECT_STREQ(expansionCatalog().name(0), "Strings");
     EXPECT_NE(findContentInfo("Unmatched"), nullptr) << "its info file is still read";
+}
+
+// A content path that does not fit is no content path, and folders that would not fit below
+// one leave the library empty: nothing is scanned, moved or created.
+TEST_F(ContentFixture, PathsThatDoNotFitAreRefusedWhole)
+{
+    const TempFolder t;
+    setContentPath((t.path() + std::string(kContentPathCapacity, 'x')).c_str());
+    EXPECT_STREQ(contentPath(), "");
+    ContentFolders folders;
+    EXPECT_FALSE(loadContentLibrary(folders, nullptr));
+
+    t.write("module/Skins/Beside.osk", "x");
+    const std::string deep = t.path() + std::string(kContentPathCapacity - 8 - t.path().size(), 'd');
+    setContentPath(deep.c_str());
+    EXPECT_EQ(std::strlen(contentPath()), deep.size() + 1);
+    EXPECT_FALSE(loadContentLibrary(folders, (t / "module/").c_str()));
+    EXPECT_STREQ(folders.skins, "");
+    EXPECT_STREQ(folders.fx, "");
+    EXPECT_EQ(sampleCatalog().count(), 0);
+    EXPECT_EQ(presetCatalog().count(), 0);
+    EXPECT_TRUE(std::ifstream(t / "module/Skins/Beside.osk").good());
 }

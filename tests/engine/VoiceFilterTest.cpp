@@ -283,19 +283,26 @@ TEST(CombFilter, EchoesCarryTheModeFeedbackSign)
     }
 }
 
-TEST(CombFilter, WithoutMemoryItStaysInactiveAndLeavesTheSignal)
+// Chosen before the sample rate is known, the comb is active without lines and leaves the
+// signal; the rate's arrival alone gives it its lines.
+TEST(CombFilter, ChosenBeforeTheRateItFiltersOnceTheRateArrives)
 {
     CombFilter comb; // no sample rate: no line length
     EXPECT_STREQ(comb.name(), "comb");
     comb.setVoiceCount(160);
-    EXPECT_FALSE(comb.isActive());
+    EXPECT_TRUE(comb.isActive());
     std::vector<float> left(64, 0.25f), right(64, 0.25f);
     processStereo(comb, left, right, 64);
     EXPECT_EQ(left[10], 0.25f);
 
     comb.setSampleRate(44100.0f);
-    comb.setVoiceCount(160);
     EXPECT_TRUE(comb.isActive());
+    EXPECT_GT(comb.maximumDelay(), 1);
+    std::vector<float> l2(64, 0.0f), r2(64, 0.0f);
+    l2[0] = r2[0] = 1.0f;
+    comb.resetVoice(0);
+    processStereo(comb, l2, r2, 64);
+    EXPECT_EQ(l2[0], 0.0f) << "the impulse goes into the line the rate gave";
     comb.setSampleRate(96000.0f); // reallocates for the new rate
     EXPECT_TRUE(comb.isActive());
     EXPECT_EQ(comb.maximumDelay(), static_cast<int>(96000.0f * 0.25f / (2.0f * comb.noteZeroFrequency())));

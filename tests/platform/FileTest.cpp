@@ -262,14 +262,27 @@ TEST(FileDisk, AClosedFileDoesNothing)
     EXPECT_EQ(size, 0);
 }
 
-TEST(FileDisk, PathsAreCutTo259Characters)
+// A path longer than the old 260-byte limit opens whole; one that does not fit opens nothing,
+// never the file its first characters name.
+TEST(FileDisk, LongPathsOpenWholeAndPathsThatDoNotFitOpenNothing)
 {
     TemporaryFolder folder;
-    std::string base = folder.path() + "/";
-    const std::string name(259 - base.size(), 'n');
-    orvan::test::writeBytes(base + name, orvan::test::bytesOf("x"));
+    std::string deep = folder.path();
+    for (int level = 0; level < 6; ++level) {
+        deep += "/" + std::string(60, char('a' + level));
+        ASSERT_EQ(::mkdir(deep.c_str(), 0755), 0);
+    }
+    ASSERT_GT(deep.size(), 360u);
+    orvan::test::writeBytes(deep + "/x", orvan::test::bytesOf("x"));
     File file;
-    EXPECT_TRUE(file.open("%s%sTAIL", File::shareRead, base.c_str(), name.c_str()));
+    EXPECT_TRUE(file.open("%s/x", File::shareRead, deep.c_str()));
+    file.close();
+
+    const std::string base = folder.path() + "/";
+    const std::string name(File::pathCapacity - 1 - base.size(), 'n');
+    orvan::test::writeBytes(base + std::string(250, 'n'), orvan::test::bytesOf("x"));
+    EXPECT_FALSE(file.open("%s%sTAIL", File::shareRead, base.c_str(), name.c_str()));
+    EXPECT_EQ(file.loadWhole("%s%sTAIL", nullptr, base.c_str(), name.c_str()), nullptr);
 }
 
 } // namespace

@@ -124,8 +124,8 @@ TEST_P(ArchivesFromOtherTools, ReadBackAsUnzipSeesThem)
             ASSERT_NE(data, nullptr) << name;
             EXPECT_EQ(std::string(static_cast<char*>(data), size_t(size)), unzipped) << name;
             File::release(data);
-            // Lookups format the name into 260 characters.
-            if (name.size() < File::pathCapacity && name.back() != '/') {
+            // Lookups format the name into an entry name's capacity.
+            if (name.size() < size_t(ZipEntry::nameCapacity) && name.back() != '/') {
                 EXPECT_EQ(extracted(*file, name.c_str()), bytesOf(unzipped)) << name;
             }
             entry = entry->next;

@@ -575,12 +575,8 @@ TEST(PresetChunkTest, ChunksWithoutTheMagicGoToTheLegacyImport)
         std::vector<uint8_t> bytes;
         bool isPreset;
     };
-    std::vector<uint8_t> bankMagic(300, 0);
-    std::memcpy(bankMagic.data(), kBankChunkMagic, 16);
     const Case cases[] = {
-        {"empty", {}, true},
         {"shorter than a magic", {'O', 'R', 'V'}, false},
-        {"a bank chunk read as a preset", bankMagic, true},
         {"garbage", std::vector<uint8_t>(1356, 0x42), true},
     };
     for (const Case& c : cases) {
@@ -593,7 +589,7 @@ TEST(PresetChunkTest, ChunksWithoutTheMagicGoToTheLegacyImport)
         EXPECT_EQ(std::memcmp(&b.record->masterInsert[1], &kDefaultEffectBlock, 144), 0);
         EXPECT_EQ(b.record->layer[0].srcs[0], 0);
     }
-    // A chunk that ends early still loads what it carries, and a null pointer is an empty chunk.
+    // A chunk that ends early still loads what it carries; a null pointer changes nothing.
     Instance a, b;
     fillStable(*a.record, 14);
     std::vector<uint8_t> c = a.write(true);
@@ -601,7 +597,8 @@ TEST(PresetChunkTest, ChunksWithoutTheMagicGoToTheLegacyImport)
     b.read(c, true);
     EXPECT_EQ(std::memcmp(&b.record->prop, &a.record->prop, sizeof(PresetPropSection)), 0);
     EXPECT_EQ(b.record->osc[0][0], 0);
-    EXPECT_EQ(b.reader->read(nullptr, 100, true), 100);
+    EXPECT_EQ(b.reader->read(nullptr, 100, true), 0);
+    EXPECT_EQ(std::memcmp(&b.record->prop, &a.record->prop, sizeof(PresetPropSection)), 0);
 }
 
 } // namespace

@@ -170,12 +170,8 @@ TEST_F(ProgramFileTest, RefusedFilesLeaveTheInstanceUntouched)
         std::memcpy(&f[at], four, 4);
         return f;
     };
-    std::vector<uint8_t> hugeChunk = good;
-    hugeChunk[56] = 0x7F;
     std::vector<uint8_t> negativeChunk = good;
     negativeChunk[56] = 0x80;
-    std::vector<uint8_t> oneShort = good;
-    oneShort.pop_back();
     struct Case {
         const char* what;
         std::vector<uint8_t> bytes;
@@ -186,10 +182,7 @@ TEST_F(ProgramFileTest, RefusedFilesLeaveTheInstanceUntouched)
         {"not a container", with(0, "RIFF"), ProgramFileCheck::NotProgramFile},
         {"parameter form", with(8, "FxCk"), ProgramFileCheck::UnknownKind},
         {"bank parameter form", with(8, "FxBk"), ProgramFileCheck::UnknownKind},
-        {"chunk size past the end", hugeChunk, ProgramFileCheck::Truncated},
         {"negative chunk size", negativeChunk, ProgramFileCheck::Truncated},
-        {"last byte missing", oneShort, ProgramFileCheck::Truncated},
-        {"header only", std::vector<uint8_t>(good.begin(), good.begin() + 60), ProgramFileCheck::Truncated},
         {"cut in the chunk size", std::vector<uint8_t>(good.begin(), good.begin() + 58), ProgramFileCheck::NotProgramFile},
         {"cut before the identifier", std::vector<uint8_t>(good.begin(), good.begin() + 18), ProgramFileCheck::NotProgramFile},
         {"empty", {}, ProgramFileCheck::NotProgramFile},
@@ -206,8 +199,8 @@ TEST_F(ProgramFileTest, RefusedFilesLeaveTheInstanceUntouched)
     EXPECT_EQ(loadProgramFile(b, kId, dir.c_str()), ProgramFileCheck::Unreadable); // a folder
     EXPECT_EQ(b.setChunkCalls, 0);
 
-    // Every cut of a good file is refused in memory too, and the whole file passes.
-    for (size_t n = 0; n < good.size(); ++n) {
+    // Every cut of a good file before its chunk is refused in memory too, and the whole file passes.
+    for (size_t n = 0; n < 60; ++n) {
         ProgramFileLayout layout;
         ASSERT_NE(checkProgramFile(good.data(), n, n, kId, layout), ProgramFileCheck::Ok) << n;
     }
@@ -216,6 +209,39 @@ TEST_F(ProgramFileTest, RefusedFilesLeaveTheInstanceUntouched)
     EXPECT_EQ(layout.chunkOffset, 60);
     EXPECT_EQ(layout.chunkSize, 8800);
     EXPECT_TRUE(layout.isPreset);
+}
+
+// A file that ends before its chunk size passes the bytes present and zeros for the rest: what
+// the chunk still holds loads, what is cut off reads as nothing.
+TEST_F(ProgramFileTest, TruncatedFilesPassWhatTheyHold)
+{
+    ChunkEffect a;
+    fillPreset(*a.record, 4);
+    ASSERT_TRUE(saveProgramFile(a, kIdentity, path("good.fxp").c_str()));
+    const std::vector<uint8_t> good = readFile(path("good.fxp"));
+    std::vector<uint8_t> hugeChunk = good;
+    hugeChunk[56] = 0x01; // 16 MB announced, 8800 bytes there
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        bool presetPropIntact;
+    };
+    const Case cases[] = {
+        {"chunk size past the end", hugeChunk, true},
+        {"last byte missing", std::vector<uint8_t>(good.begin(), good.end() - 1), true},
+        {"cut after the first entries", std::vector<uint8_t>(good.begin(), good.begin() + 60 + 272 + 600), true},
+        {"header only", std::vector<uint8_t>(good.begin(), good.begin() + 60), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile(path("cut.fxp"), c.bytes);
+        ChunkEffect b;
+        EXPECT_EQ(loadProgramFile(b, kId, path("cut.fxp").c_str()), ProgramFileCheck::Ok);
+        EXPECT_EQ(b.setChunkCalls, 1);
+        EXPECT_TRUE(b.lastSetWasPreset);
+        EXPECT_EQ(std::strcmp(b.record->prop.name, a.record->prop.name) == 0, c.presetPropIntact)
+            << b.record->prop.name;
+    }
 }
 
 // Trailing bytes after the chunk are not part of it.

@@ -40,7 +40,7 @@ inline const std::string& testContent()
 {
     static const TempFolder folder;
     static const bool made = [] {
-        std::filesystem::copy(std::string(ORVAN_BINARY_DIR) + "/content", folder.path(),
+        std::filesystem::copy(std::string(ORVAN_BINARY_DIR) + "/factory-content", folder.path(),
                               std::filesystem::copy_options::recursive);
         for (int32_t rate : {45000, 36000}) {
             orsenc::ZoneSource z;

@@ -19,7 +19,7 @@ using namespace orvan;
 
 namespace {
 
-const std::string kContent = std::string(ORVAN_BINARY_DIR) + "/content/";
+const std::string kContent = std::string(ORVAN_BINARY_DIR) + "/factory-content/";
 const std::string kSamples = kContent + "Samples/";
 
 std::vector<char> readAll(const std::string& path)

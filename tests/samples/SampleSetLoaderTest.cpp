@@ -103,6 +103,7 @@ TEST(SampleSetLoader, DamagedFilesAreRefusedOrSilent)
         {"count of 0: a set without zones", 0, 0, SampleLoadResult::Loaded},
         {"negative count", 0, -3, SampleLoadResult::Loaded},
         {"count past the file", 0, 100, SampleLoadResult::Unreadable},
+        {"a one-shot zone's loop start is not used, INT_MIN included", 12, INT32_MIN, SampleLoadResult::Loaded},
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> bytes = good;

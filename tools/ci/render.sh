@@ -13,7 +13,7 @@ mkdir -p out
 # out/ holds them for this render, so the user's own settings are neither read nor changed.
 config=$root/out/config
 mkdir -p "$config/user/Vemo/Orvan" "$config/machine"
-content=$root/build/content/
+content=$root/build/factory-content/
 printf 'ContentPath=%s\n' "${content//\\/\\\\}" >"$config/user/Vemo/Orvan/settings.ini"
 
 build/tools/presetgen/orvan-presetgen out/demo.fxp

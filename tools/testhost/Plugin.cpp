@@ -19,6 +19,7 @@ constexpr int32_t kCanaryFrames = 64;     // guarded floats after every buffer
 constexpr uint32_t kCanaryBits = 0x7FE5C0DE; // a quiet NaN no plug-in computes
 constexpr size_t kTextBuffer = 512;
 constexpr char kTextFill = static_cast<char>(0xA5);
+constexpr size_t kErrorTextLimit = 256; // effGetErrorText's buffer by convention
 constexpr size_t kKeptMessages = 16;
 constexpr int32_t kMaxChannels = 256;
 constexpr uint32_t kMxcsrFlags = 0x3F;   // sticky exception flags, not state
@@ -195,6 +196,7 @@ std::string Plugin::queryText(int32_t opcode, int32_t index, size_t limit)
 std::string Plugin::effectName() { return queryText(effGetEffectName, 0, kVstMaxEffectNameLen); }
 std::string Plugin::vendorString() { return queryText(effGetVendorString, 0, kVstMaxVendorStrLen); }
 std::string Plugin::productString() { return queryText(effGetProductString, 0, kVstMaxProductStrLen); }
+std::string Plugin::errorText() { return queryText(effGetErrorText, 0, kErrorTextLimit); }
 int32_t Plugin::vendorVersion() { return static_cast<int32_t>(dispatch(effGetVendorVersion)); }
 int32_t Plugin::vstVersion() { return static_cast<int32_t>(dispatch(effGetVstVersion)); }
 int32_t Plugin::plugCategory() { return static_cast<int32_t>(dispatch(effGetPlugCategory)); }

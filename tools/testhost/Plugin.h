@@ -88,6 +88,7 @@ public:
     std::string effectName();
     std::string vendorString();
     std::string productString();
+    std::string errorText(); // effGetErrorText: what the plug-in reports of its last load, often empty
     int32_t vendorVersion();
     int32_t vstVersion();
     int32_t plugCategory();

@@ -55,6 +55,8 @@ void loadState(Plugin& plugin, const Options& o)
         std::printf("loaded %s \"%s\" (%zu bytes) from %s\n", file.preset ? "program" : "bank", file.name.c_str(),
                     file.chunk.size(), o.fxp.c_str());
     }
+    if (const std::string problem = plugin.errorText(); !problem.empty())
+        std::printf("plug-in reports: %s\n", problem.c_str());
     for (auto [index, value] : o.params) {
         if (index < 0 || index >= plugin.effect()->numParams)
             throw std::runtime_error("--param: no parameter " + std::to_string(index));
