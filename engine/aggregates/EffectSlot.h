@@ -9,8 +9,8 @@ namespace orvan {
 // the one that runs.
 struct EffectSlot {
     Chorus chorus;   // "Chorus"
-    Chorus flanger;  // "Flanger"
-    Chorus ensemble; // "Ensemble"
+    Chorus flanger{Chorus::kStereoFlanger}; // "Flanger"
+    Chorus ensemble{Chorus::kEnsemble};     // "Ensemble"
     Phaser phaser;
     Degrader degrader;
     Distortion distortion;

@@ -1,0 +1,105 @@
+#include "engine/effects/Distortion.h"
+
+#include "engine/effects/InsertMix.h"
+#include "engine/effects/UnitMath.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace orvan {
+
+namespace {
+
+constexpr float kDenormalGuard = 1e-18f;
+constexpr float kPi = 3.14159265f;
+
+struct Defaults {
+    Distortion::Parameter index;
+    float value;
+};
+constexpr Defaults kDefaults[] = {
+    {Distortion::kMode, 0.0f},
+    {Distortion::kDrive, 0.5f},
+    {Distortion::kTone, 0.5f},
+    {Distortion::kLevel, 1.0f},
+    {Distortion::kQuantisation, 0.5f},
+};
+
+enum Shape { kSoftClip = 0, kHardClip = 1, kExponential = 2 };
+
+// (e^(o x) - 1) / o and its odd mirror, limited to +-0.5.
+inline float exponentialShape(float x, float o)
+{
+    if (x >= 0.0f)
+        return std::min((std::exp(o * x) - 1.0f) / o, 0.5f);
+    return std::max((1.0f - std::exp(-o * x)) / o, -0.5f);
+}
+
+} // namespace
+
+Distortion::Distortion()
+{
+    setName("distortion");
+    setParameterCount(kParameterCount);
+    setDryWet(0.0f, 1.0f);
+    for (const Defaults& d : kDefaults)
+        Module::setParameter(d.index, d.value);
+    setActiveFlag(true);
+}
+
+void Distortion::reset()
+{
+    for (BandPass& f : filters_)
+        f = BandPass{};
+}
+
+void Distortion::setParameter(int32_t index, float value)
+{
+    if (index >= 0 && index < kParameterCount)
+        Module::setParameter(index, value);
+}
+
+void Distortion::process(float** output, float** input, int32_t frames, int32_t)
+{
+    const int32_t channels = insertChannels(output, input);
+    if (channels == 0 || frames <= 0 || !(sampleRate() > 0.0f))
+        return;
+    const int32_t shape = truncToRange(value(kMode), -1, 3);
+    if (shape < kSoftClip || shape > kExponential)
+        return;
+    const float wet = Module::wet();
+    const float dry = dryTerm(output, input, Module::dry());
+    const float p1 = value(kDrive), p2 = value(kTone);
+    const float drive = 40.0f * p1 * p1 + 0.1f;
+    const float gain = (0.2f * drive + 1.0f) / drive * (value(kLevel) + 1.0f);
+    const float q = 2.0f * std::sin(kPi * (2200.0f * p2 * p2 + 150.0f) / sampleRate());
+    const float o = 4.0f * (p1 + 0.5f);
+    const float step = 0.1f * value(kQuantisation) + 0.0001f;
+
+    for (int32_t c = 0; c < channels; ++c) {
+        const float* in = input[c];
+        float* out = output[c];
+        if (shape == kExponential) {
+            if (!(o != 0.0f && step > 0.0f))
+                continue;
+            for (int32_t i = 0; i < frames; ++i) {
+                const float x = in[i];
+                out[i] += wet * std::trunc(exponentialShape(x, o) / step) * step + dry * x;
+            }
+            continue;
+        }
+        float low = filters_[c].low, band = filters_[c].band;
+        for (int32_t i = 0; i < frames; ++i) {
+            const float x = in[i];
+            low += q * band;
+            const float high = drive * x + kDenormalGuard - low - band;
+            band += q * high;
+            const float clipped = shape == kSoftClip ? band / (band * band + 1.0f) : std::clamp(band, -1.0f, 1.0f);
+            out[i] += wet * gain * clipped + dry * x;
+        }
+        filters_[c].low = low;
+        filters_[c].band = band;
+    }
+}
+
+} // namespace orvan
