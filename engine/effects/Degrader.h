@@ -25,17 +25,24 @@ public:
 
 private:
     struct Channel {
-        float phase = 0.0f, held = 0.0f; // sample and hold
-        float a = 0.0f, b = 0.0f;        // smoothing
-        float low = 0.0f, band = 0.0f;   // mode 1 filter
+        float held = 0.0f;             // sample and hold
+        float a = 0.0f, b = 0.0f;      // smoothing
+        float low = 0.0f, band = 0.0f; // mode 1 filter
         float envelope = 0.0f;
         uint32_t noise = 0;
     };
 
-    void crush(Channel& c, const float* in, float* out, int32_t frames, float wet, float dry);
-    void saturate(Channel& c, const float* in, float* out, int32_t frames, float wet, float dry);
+    struct Crusher {
+        float hold, rate, g, h, clip, smoothing;
+    };
+    template <bool Quantise, bool Smooth>
+    void crushBlock(const Crusher& k, float** output, float** input, bool stereo, int32_t frames, float wet,
+                    float dry);
+    void crush(float** output, float** input, int32_t channels, int32_t frames, float wet, float dry);
+    void saturate(float** output, float** input, int32_t channels, int32_t frames, float wet, float dry);
 
     Channel channels_[2];
+    float holdPhase_ = 0.0f; // both channels hold at the same instants
 };
 
 } // namespace orvan

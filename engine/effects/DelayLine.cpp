@@ -41,25 +41,6 @@ void DelayLine::clear()
     dampState_ = 0.0f;
 }
 
-void DelayLine::setDelay(float samples, bool immediate)
-{
-    target_ = clampToRange(samples, 0.0f, static_cast<float>(length_));
-    if (immediate || !initialised_)
-        current_ = target_;
-    initialised_ = true;
-}
-
-float DelayLine::read(float delay) const
-{
-    if (!buffer_)
-        return 0.0f;
-    const float d = clampToRange(delay, 0.0f, static_cast<float>(length_));
-    const int32_t n = static_cast<int32_t>(d);
-    const float a = sampleAgo(n);
-    const float b = sampleAgo(n + 1);
-    return b + (1.0f - (d - static_cast<float>(n))) * (a - b);
-}
-
 float DelayLine::echo()
 {
     glide();

@@ -25,7 +25,6 @@ constexpr Defaults kDefaults[] = {
     {Distortion::kQuantisation, 0.5f},
 };
 
-enum Shape { kSoftClip = 0, kHardClip = 1, kExponential = 2 };
 
 // (e^(o x) - 1) / o and its odd mirror, limited to +-0.5.
 inline float exponentialShape(float x, float o)
@@ -76,30 +75,56 @@ void Distortion::process(float** output, float** input, int32_t frames, int32_t)
     const float o = 4.0f * (p1 + 0.5f);
     const float step = 0.1f * value(kQuantisation) + 0.0001f;
 
-    for (int32_t c = 0; c < channels; ++c) {
-        const float* in = input[c];
-        float* out = output[c];
-        if (shape == kExponential) {
-            if (!(o != 0.0f && step > 0.0f))
-                continue;
-            for (int32_t i = 0; i < frames; ++i) {
-                const float x = in[i];
-                out[i] += wet * std::trunc(exponentialShape(x, o) / step) * step + dry * x;
-            }
-            continue;
-        }
-        float low = filters_[c].low, band = filters_[c].band;
-        for (int32_t i = 0; i < frames; ++i) {
-            const float x = in[i];
-            low += q * band;
-            const float high = drive * x + kDenormalGuard - low - band;
-            band += q * high;
-            const float clipped = shape == kSoftClip ? band / (band * band + 1.0f) : std::clamp(band, -1.0f, 1.0f);
-            out[i] += wet * gain * clipped + dry * x;
-        }
-        filters_[c].low = low;
-        filters_[c].band = band;
+    // The channels run side by side: their filters' recursions overlap.
+    const Shaper shaper{drive, gain, q, o, step};
+    switch (shape) {
+    case kSoftClip:
+        run<kSoftClip>(shaper, output, input, channels, frames, wet, dry);
+        break;
+    case kHardClip:
+        run<kHardClip>(shaper, output, input, channels, frames, wet, dry);
+        break;
+    default:
+        if (o != 0.0f && step > 0.0f)
+            run<kExponential>(shaper, output, input, channels, frames, wet, dry);
+        break;
     }
+}
+
+template <int32_t Shape>
+void Distortion::run(const Shaper& s, float** output, float** input, int32_t channels, int32_t frames, float wet,
+                     float dry)
+{
+    auto shaped = [&s](BandPass& f, float x) {
+        if constexpr (Shape == kExponential) {
+            return truncTowardZero(exponentialShape(x, s.o) / s.step) * s.step;
+        } else {
+            f.low += s.q * f.band;
+            const float high = s.drive * x + kDenormalGuard - f.low - f.band;
+            f.band += s.q * high;
+            const float b = f.band;
+            return s.gain * (Shape == kSoftClip ? b / (b * b + 1.0f) : std::clamp(b, -1.0f, 1.0f));
+        }
+    };
+    BandPass left = filters_[0], right = filters_[1];
+    const float* inL = input[0];
+    float* outL = output[0];
+    if (channels == 2) {
+        const float* inR = input[1];
+        float* outR = output[1];
+        for (int32_t i = 0; i < frames; ++i) {
+            const float l = inL[i], r = inR[i];
+            outL[i] += wet * shaped(left, l) + dry * l;
+            outR[i] += wet * shaped(right, r) + dry * r;
+        }
+    } else {
+        for (int32_t i = 0; i < frames; ++i) {
+            const float l = inL[i];
+            outL[i] += wet * shaped(left, l) + dry * l;
+        }
+    }
+    filters_[0] = left;
+    filters_[1] = right;
 }
 
 } // namespace orvan

@@ -19,9 +19,17 @@ public:
     void setParameter(int32_t index, float value) override;
 
 private:
+    enum Shape : int32_t { kSoftClip = 0, kHardClip = 1, kExponential = 2 };
     struct BandPass {
         float low = 0.0f, band = 0.0f;
     };
+    // One block's coefficients.
+    struct Shaper {
+        float drive, gain, q, o, step;
+    };
+
+    template <int32_t Shape>
+    void run(const Shaper& s, float** output, float** input, int32_t channels, int32_t frames, float wet, float dry);
 
     BandPass filters_[2];
 };

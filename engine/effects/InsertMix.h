@@ -21,6 +21,12 @@ inline int32_t insertChannels(float** output, float** input)
     return output[1] && input[1] ? 2 : 1;
 }
 
+// trunc(x) without a library call: floats of 2^23 and more are whole already.
+inline float truncTowardZero(float x)
+{
+    return std::fabs(x) < 8388608.0f ? static_cast<float>(static_cast<int32_t>(x)) : x;
+}
+
 // frac(x) for phases computed off the sample loop; NaN becomes 0.
 inline float wrapPhase(float x)
 {

@@ -2,6 +2,7 @@
 
 #include "engine/effects/InsertMix.h"
 #include "engine/effects/UnitMath.h"
+#include "engine/filters/Sse2Lanes.h"
 
 namespace orvan {
 
@@ -40,19 +41,6 @@ inline float parabolicSine(float v)
 
 } // namespace
 
-float Phaser::Chain::tick(float x, const float (&k)[3])
-{
-    for (int32_t s = 0; s < 3; ++s) {
-        const float y = x2[s] + k[s] * (y2[s] - x);
-        x2[s] = x1[s];
-        x1[s] = x;
-        y2[s] = y1[s];
-        y1[s] = y + kDenormalGuard;
-        x = y;
-    }
-    return x;
-}
-
 Phaser::Phaser()
 {
     setName("phaser");
@@ -65,6 +53,7 @@ Phaser::Phaser()
 
 void Phaser::reset()
 {
+    chains_ = Chains{};
     for (Channel& c : channels_)
         c = Channel{};
 }
@@ -114,28 +103,73 @@ void Phaser::process(float** output, float** input, int32_t frames, int32_t)
 
     // Both channels per sample: in mode 0 each takes the mono sum, which in place must be read
     // before either output is written.
-    Channel ch[2] = {channels_[0], channels_[1]};
-    for (int32_t i = 0; i < frames; ++i) {
-        const float in[2] = {input[0][i], input[1][i]};
-        const float mono = 0.5f * (in[0] + in[1]);
-        for (int32_t c = 0; c < 2; ++c) {
-            const Side& side = sides[c];
-            Channel& h = ch[c];
-            const float x = (mode == 0 ? mono : in[c]) + side.feedback * h.previous + kDenormalGuard;
-            h.phase = advancePhase(h.phase, side.step);
-            const float s = parabolicSine(h.phase);
-            const float co = parabolicSine(advancePhase(h.phase, 0.25f));
-            const float inPhase = h.inPhase.tick(x, kInPhaseCoefficients);
-            const float quadrature = h.quadratureLate;
-            h.quadratureLate = h.quadrature.tick(x, kQuadratureCoefficients);
-            const float a = side.amount * (quadrature * co * side.cosineSign + s * inPhase);
-            h.previous = a;
-            h.dc += kDcTracking * (a - h.dc) + kDenormalGuard;
-            output[c][i] += wet * (a - h.dc) + dry * in[c];
-        }
+    using Lanes = Sse2Lanes;
+    Lanes k[3], x1[3], x2[3], y1[3], y2[3];
+    for (int32_t n = 0; n < 3; ++n) {
+        const float kn[4] = {kInPhaseCoefficients[n], kQuadratureCoefficients[n], kInPhaseCoefficients[n],
+                             kQuadratureCoefficients[n]};
+        k[n] = Lanes::load(kn);
+        x1[n] = Lanes::load(chains_.x1[n]);
+        x2[n] = Lanes::load(chains_.x2[n]);
+        y1[n] = Lanes::load(chains_.y1[n]);
+        y2[n] = Lanes::load(chains_.y2[n]);
     }
-    channels_[0] = ch[0];
-    channels_[1] = ch[1];
+    const Lanes guard = Lanes::splat(kDenormalGuard);
+    const uint32_t oddBits[4] = {0u, ~0u, 0u, ~0u};
+    const Lanes odd = Lanes::loadBits(oddBits);
+    Lanes late = Lanes::load(chains_.late);
+    Channel left = channels_[0], right = channels_[1];
+    const float* inL = input[0];
+    const float* inR = input[1];
+    float* outL = output[0];
+    float* outR = output[1];
+    for (int32_t i = 0; i < frames; ++i) {
+        const float l = inL[i], r = inR[i];
+        const float mono = 0.5f * (l + r);
+        const float xl = (mode == 0 ? mono : l) + sides[0].feedback * left.previous + kDenormalGuard;
+        const float xr = (mode == 0 ? mono : r) + sides[1].feedback * right.previous + kDenormalGuard;
+        left.phase = advancePhase(left.phase, sides[0].step);
+        right.phase = advancePhase(right.phase, sides[1].step);
+
+        // The sections in lanes: y = x[n-2] + k (y[n-2] - x[n]).
+        const Lanes pair = Lanes::pair(xl, xr);
+        Lanes x = {_mm_unpacklo_ps(pair.v, pair.v)};
+        for (int32_t n = 0; n < 3; ++n) {
+            const Lanes y = x2[n] + k[n] * (y2[n] - x);
+            x2[n] = x1[n];
+            x1[n] = x;
+            y2[n] = y1[n];
+            y1[n] = y + guard;
+            x = y;
+        }
+        // {I, Q one sample late} per channel, weighted by the sweep's sine and cosine.
+        const Lanes mixed = Lanes::select(odd, late, x);
+        late = x;
+        const Lanes weights = {_mm_setr_ps(sides[0].amount * parabolicSine(left.phase),
+                                           sides[0].amount * parabolicSine(advancePhase(left.phase, 0.25f)),
+                                           sides[1].amount * parabolicSine(right.phase),
+                                           sides[1].amount * sides[1].cosineSign
+                                               * parabolicSine(advancePhase(right.phase, 0.25f)))};
+        const Lanes w = mixed * weights;
+        const Lanes sums = w + Lanes{_mm_shuffle_ps(w.v, w.v, _MM_SHUFFLE(2, 3, 0, 1))};
+        const float al = sums.lane<0>(), ar = sums.lane<2>();
+
+        left.previous = al;
+        right.previous = ar;
+        left.dc += kDcTracking * (al - left.dc) + kDenormalGuard;
+        right.dc += kDcTracking * (ar - right.dc) + kDenormalGuard;
+        outL[i] += wet * (al - left.dc) + dry * l;
+        outR[i] += wet * (ar - right.dc) + dry * r;
+    }
+    for (int32_t n = 0; n < 3; ++n) {
+        x1[n].store(chains_.x1[n]);
+        x2[n].store(chains_.x2[n]);
+        y1[n].store(chains_.y1[n]);
+        y2[n].store(chains_.y2[n]);
+    }
+    late.store(chains_.late);
+    channels_[0] = left;
+    channels_[1] = right;
 }
 
 } // namespace orvan

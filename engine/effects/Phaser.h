@@ -33,19 +33,20 @@ public:
     void setParameter(int32_t index, float value) override;
 
 private:
-    // Three second-order all-pass sections: y = x[n-2] + k (y[n-2] - x[n]) each.
-    struct Chain {
-        float x1[3] = {}, x2[3] = {}, y1[3] = {}, y2[3] = {};
-        float tick(float x, const float (&k)[3]);
+    // The two chains of both channels as four lanes (left in-phase, left quadrature, right
+    // in-phase, right quadrature), each three second-order all-pass sections
+    // y = x[n-2] + k (y[n-2] - x[n]).
+    struct Chains {
+        alignas(16) float x1[3][4] = {}, x2[3][4] = {}, y1[3][4] = {}, y2[3][4] = {};
+        alignas(16) float late[4] = {}; // the last output: the quadrature lanes are used one sample late
     };
     struct Channel {
-        Chain inPhase, quadrature;
-        float quadratureLate = 0.0f; // the quadrature chain's output, one sample late
         float phase = 0.0f;
         float previous = 0.0f; // the last output before the DC tracker, fed back
         float dc = 0.0f;
     };
 
+    Chains chains_;
     Channel channels_[2];
 };
 
