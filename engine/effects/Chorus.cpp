@@ -51,17 +51,6 @@ bool isFlanger(int32_t mode) { return mode == Chorus::kMonoFlanger || mode == Ch
 
 } // namespace
 
-float Chorus::Line::run(float x)
-{
-    const float q = std::fabs(2.0f * phase - 1.0f);
-    phase = advancePhase(phase, rate);
-    delay.setDelay(q * (2.0f - q) * depth + offset, false);
-    delay.glide();
-    const float echo = delay.readCurrent();
-    delay.write(x + delay.feedback() * echo + kDenormalGuard);
-    return echo;
-}
-
 Chorus::Chorus(Mode mode)
 {
     setName("chorus");
@@ -209,18 +198,31 @@ void Chorus::configureLines(int32_t mode)
     }
 }
 
+// The sweep's targets for a piece of the block first, then the line runs over them:
+// q = |2 phase - 1| from the phase before the step, target = q (2 - q) depth + offset.
 void Chorus::runLine(Line& line, int32_t mode, int32_t index, float** input, float* echoes, int32_t frames)
 {
-    const float* own = input[index & 1];
-    if (kRoutings[mode].mono) {
-        const float* l = input[0];
-        const float* r = input[1];
-        for (int32_t i = 0; i < frames; ++i)
-            echoes[i] += line.run(0.5f * (l[i] + r[i]));
-    } else {
-        for (int32_t i = 0; i < frames; ++i)
-            echoes[i] += line.run(own[i]);
+    constexpr int32_t kChunk = 64;
+    float targets[kChunk], mono[kChunk];
+    const bool sum = kRoutings[mode].mono;
+    const float rate = line.rate, depth = line.depth, offset = line.offset;
+    float phase = line.phase;
+    for (int32_t start = 0; start < frames; start += kChunk) {
+        const int32_t n = std::min(kChunk, frames - start);
+        for (int32_t i = 0; i < n; ++i) {
+            const float q = std::fabs(2.0f * phase - 1.0f);
+            phase = advancePhase(phase, rate);
+            targets[i] = q * (2.0f - q) * depth + offset;
+        }
+        const float* x = input[index & 1] + start;
+        if (sum) {
+            for (int32_t i = 0; i < n; ++i)
+                mono[i] = 0.5f * (input[0][start + i] + input[1][start + i]);
+            x = mono;
+        }
+        line.delay.sweep(targets, x, echoes + start, n);
     }
+    line.phase = phase;
 }
 
 void Chorus::process(float** output, float** input, int32_t frames, int32_t)

@@ -65,7 +65,6 @@ private:
         float rate = 0.0f;   // cycles per sample
         float depth = 0.0f;  // samples
         float offset = 0.0f; // samples
-        float run(float x);
     };
 
     static int32_t voicesOf(int32_t mode) { return mode == kEnsemble ? 3 : 2; }

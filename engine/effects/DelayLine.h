@@ -55,6 +55,11 @@ public:
             position_ = 0;
     }
 
+    // n samples of a swept line: per sample the target delay becomes targets[i] (as
+    // setDelay(targets[i], false) sets it), the current delay glides toward it, the echo read
+    // there is added to echoes[i], and inputs[i] + feedback x echo is written.
+    void sweep(const float* targets, const float* inputs, float* echoes, int32_t n);
+
     // One echo sample: glide, read at the current delay, high damping, then low cut.
     float echo();
 

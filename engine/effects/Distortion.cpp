@@ -76,7 +76,7 @@ void Distortion::process(float** output, float** input, int32_t frames, int32_t)
     const float step = 0.1f * value(kQuantisation) + 0.0001f;
 
     // The channels run side by side: their filters' recursions overlap.
-    const Shaper shaper{drive, gain, q, o, step};
+    const Shaper shaper{drive, gain, q, 1.0f - q - q * q, o, step};
     switch (shape) {
     case kSoftClip:
         run<kSoftClip>(shaper, output, input, channels, frames, wet, dry);
@@ -95,15 +95,20 @@ template <int32_t Shape>
 void Distortion::run(const Shaper& s, float** output, float** input, int32_t channels, int32_t frames, float wet,
                      float dry)
 {
-    auto shaped = [&s](BandPass& f, float x) {
+    // The coefficients in locals: the output stores could otherwise alias them.
+    const Shaper k = s;
+    auto shaped = [k](BandPass& f, float x) {
         if constexpr (Shape == kExponential) {
-            return truncTowardZero(exponentialShape(x, s.o) / s.step) * s.step;
+            return truncTowardZero(exponentialShape(x, k.o) / k.step) * k.step;
         } else {
-            f.low += s.q * f.band;
-            const float high = s.drive * x + kDenormalGuard - f.low - f.band;
-            f.band += s.q * high;
-            const float b = f.band;
-            return s.gain * (Shape == kSoftClip ? b / (b * b + 1.0f) : std::clamp(b, -1.0f, 1.0f));
+            // low' = low + q band, high = D x - low' - band, band' = band + q high, with
+            // band' gathered as band (1 - q - q^2) + q (D x) - q low so that the recursion's
+            // path from one sample to the next is short.
+            const float driven = k.drive * x + kDenormalGuard;
+            const float b = f.band * k.bandKeep + k.q * driven - k.q * f.low;
+            f.low += k.q * f.band;
+            f.band = b;
+            return k.gain * (Shape == kSoftClip ? b / (b * b + 1.0f) : std::clamp(b, -1.0f, 1.0f));
         }
     };
     BandPass left = filters_[0], right = filters_[1];

@@ -25,7 +25,7 @@ private:
     };
     // One block's coefficients.
     struct Shaper {
-        float drive, gain, q, o, step;
+        float drive, gain, q, bandKeep, o, step;
     };
 
     template <int32_t Shape>
