@@ -37,6 +37,28 @@ TEST(Chorus, ModeTwoLeavesTheDestinationUnchanged)
     EXPECT_EQ(out.right, std::vector<float>(2000, 0.3f));
 }
 
+// The "both" values start equal to the left side's, not the right's: setting one to its
+// start value while active must still reach both sides.
+TEST(Chorus, BothSideValuesReachBothSidesEvenWhenTheirOwnSlotHoldsThem)
+{
+    struct Case {
+        Chorus::Parameter both, left, right;
+    };
+    const Case cases[] = {
+        {Chorus::kBothDelays, Chorus::kLeftDelay, Chorus::kRightDelay},
+        {Chorus::kBothRates, Chorus::kLeftRate, Chorus::kRightRate},
+        {Chorus::kBothDepths, Chorus::kLeftDepth, Chorus::kRightDepth},
+    };
+    for (const Case& c : cases) {
+        auto chorus = activeChorus(Chorus::kStereoChorus);
+        const float start = chorus->value(c.both);
+        ASSERT_NE(chorus->value(c.right), start);
+        chorus->setParameter(c.both, start);
+        EXPECT_EQ(chorus->value(c.left), start);
+        EXPECT_EQ(chorus->value(c.right), start);
+    }
+}
+
 // A mode sets the pairs' phases apart: pair g of v starts at g / (2 v) and its right line at
 // (phase offset + 1) times that. A reset does the same but without the offset above mode 2.
 TEST(Chorus, ModesAndResetsSpreadTheSweepPhases)
