@@ -47,6 +47,9 @@ constexpr Routing kRoutings[] = {
     {4, true}, {4, false}, {0, false}, {6, true}, {2, true}, {2, false},
 };
 
+// frac(x) for the 0..33 that a piece's phases reach.
+inline double fractionOf(double x) { return x - static_cast<double>(static_cast<int32_t>(x)); }
+
 bool isFlanger(int32_t mode) { return mode == Chorus::kMonoFlanger || mode == Chorus::kStereoFlanger; }
 
 } // namespace
@@ -206,14 +209,17 @@ void Chorus::runLine(Line& line, int32_t mode, int32_t index, float** input, flo
     float targets[kChunk], mono[kChunk];
     const bool sum = kRoutings[mode].mono;
     const float rate = line.rate, depth = line.depth, offset = line.offset;
-    float phase = line.phase;
+    double phase = line.phase;
     for (int32_t start = 0; start < frames; start += kChunk) {
         const int32_t n = std::min(kChunk, frames - start);
+        // Each sample's phase from the piece's start, so the samples do not wait on each other;
+        // in double precision, so that where the host splits its blocks changes nothing.
         for (int32_t i = 0; i < n; ++i) {
-            const float q = std::fabs(2.0f * phase - 1.0f);
-            phase = advancePhase(phase, rate);
+            const float before = static_cast<float>(fractionOf(phase + static_cast<double>(i) * rate));
+            const float q = std::fabs(2.0f * before - 1.0f);
             targets[i] = q * (2.0f - q) * depth + offset;
         }
+        phase = fractionOf(phase + static_cast<double>(n) * rate);
         const float* x = input[index & 1] + start;
         if (sum) {
             for (int32_t i = 0; i < n; ++i)
