@@ -15,6 +15,7 @@ constexpr float kDenormalGuard = 1e-18f;
 constexpr float kLineSeconds = 0.03f;
 constexpr float kGlideSeconds = 0.1f; // a changed delay closes 255/256 of the distance
 constexpr float kRampRate = 330.0f;   // wet and dry gains move at 330 / sample rate per sample
+constexpr float kRampArrived = 1e-6f;
 constexpr int32_t kDefaultWorkFrames = 512;
 constexpr float kFlangerFeedback = -0.9f;
 
@@ -201,34 +202,36 @@ void Chorus::configureLines(int32_t mode)
     }
 }
 
-// The sweep's targets for a piece of the block first, then the line runs over them:
-// q = |2 phase - 1| from the phase before the step, target = q (2 - q) depth + offset.
-void Chorus::runLine(Line& line, int32_t mode, int32_t index, float** input, float* echoes, int32_t frames)
+// In pieces of kPiece frames: the mono sum once, then per line the sweep's targets
+// (q = |2 phase - 1| from the phase before the step, target = q (2 - q) depth + offset), over
+// which the line runs.
+void Chorus::runLines(int32_t mode, float** input, float** echoes, int32_t frames)
 {
-    constexpr int32_t kChunk = 64;
-    float targets[kChunk], mono[kChunk];
-    const bool sum = kRoutings[mode].mono;
-    const float rate = line.rate, depth = line.depth, offset = line.offset;
-    double phase = line.phase;
-    for (int32_t start = 0; start < frames; start += kChunk) {
-        const int32_t n = std::min(kChunk, frames - start);
-        // Each sample's phase from the piece's start, so the samples do not wait on each other;
-        // in double precision, so that where the host splits its blocks changes nothing.
-        for (int32_t i = 0; i < n; ++i) {
-            const float before = static_cast<float>(fractionOf(phase + static_cast<double>(i) * rate));
-            const float q = std::fabs(2.0f * before - 1.0f);
-            targets[i] = q * (2.0f - q) * depth + offset;
-        }
-        phase = fractionOf(phase + static_cast<double>(n) * rate);
-        const float* x = input[index & 1] + start;
-        if (sum) {
+    constexpr int32_t kPiece = 64;
+    float targets[kPiece], mono[kPiece];
+    const Routing& routing = kRoutings[mode];
+    for (int32_t start = 0; start < frames; start += kPiece) {
+        const int32_t n = std::min(kPiece, frames - start);
+        if (routing.mono)
             for (int32_t i = 0; i < n; ++i)
                 mono[i] = 0.5f * (input[0][start + i] + input[1][start + i]);
-            x = mono;
+        for (int32_t k = 0; k < routing.lines; ++k) {
+            Line& line = lines_[k];
+            const float rate = line.rate, depth = line.depth, offset = line.offset;
+            // Each sample's phase from the piece's start, so the samples do not wait on each
+            // other; in double precision, so that where the host splits its blocks changes
+            // nothing.
+            const double phase = line.phase;
+            for (int32_t i = 0; i < n; ++i) {
+                const float before = static_cast<float>(fractionOf(phase + static_cast<double>(i) * rate));
+                const float q = std::fabs(2.0f * before - 1.0f);
+                targets[i] = q * (2.0f - q) * depth + offset;
+            }
+            line.phase = fractionOf(phase + static_cast<double>(n) * rate);
+            const float* x = routing.mono ? mono : input[k & 1] + start;
+            line.delay.sweep(targets, x, echoes[k & 1] + start, n);
         }
-        line.delay.sweep(targets, x, echoes + start, n);
     }
-    line.phase = phase;
 }
 
 void Chorus::process(float** output, float** input, int32_t frames, int32_t)
@@ -250,7 +253,6 @@ void Chorus::process(float** output, float** input, int32_t frames, int32_t)
         rampsInitialised_ = true;
     }
     const float ramp = std::min(kRampRate / sampleRate(), 1.0f);
-    const int32_t lines = kRoutings[mode].lines;
 
     for (int32_t start = 0; start < frames; start += workFrames_) {
         const int32_t n = std::min(frames - start, workFrames_);
@@ -259,11 +261,20 @@ void Chorus::process(float** output, float** input, int32_t frames, int32_t)
         std::fill(echoes[1], echoes[1] + n, 0.0f);
         float* in[2] = {input[0] + start, input[1] + start};
         // The lines read the input before any output is written, so in place works too.
-        for (int32_t i = 0; i < lines; ++i)
-            runLine(lines_[i], mode, i, in, echoes[i & 1], n);
+        runLines(mode, in, echoes, n);
 
         float* outL = output[0] + start;
         float* outR = output[1] + start;
+        // Gains within a millionth of their targets have arrived.
+        if (std::fabs(wetTarget - currentWet_) < kRampArrived && std::fabs(dryTarget - currentDry_) < kRampArrived) {
+            currentWet_ = wetTarget;
+            currentDry_ = dryTarget;
+            for (int32_t i = 0; i < n; ++i) {
+                outL[i] += wetTarget * echoes[0][i] + dryTarget * in[0][i];
+                outR[i] += wetTarget * echoes[1][i] + dryTarget * in[1][i];
+            }
+            continue;
+        }
         float w = currentWet_, d = currentDry_;
         for (int32_t i = 0; i < n; ++i) {
             w += (wetTarget - w) * ramp;

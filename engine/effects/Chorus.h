@@ -70,7 +70,7 @@ private:
     static int32_t voicesOf(int32_t mode) { return mode == kEnsemble ? 3 : 2; }
     void spreadPhases(int32_t mode, float offset);
     void configureLines(int32_t mode);
-    void runLine(Line& line, int32_t mode, int32_t index, float** input, float* echoes, int32_t frames);
+    void runLines(int32_t mode, float** input, float** echoes, int32_t frames);
     void freeLines();
 
     Line lines_[kLines];
