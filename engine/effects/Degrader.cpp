@@ -142,11 +142,14 @@ void Degrader::crushBlock(const Crusher& k, float** output, float** input, bool 
         const float* inR = stereo ? input[1] + start : inL;
         float phase = holdPhase_, heldL = channels_[0].held, heldR = channels_[1].held;
         for (int32_t i = 0; i < n; ++i) {
+            // A branch, not a blend: the holds come in a steady pattern that prediction
+            // follows, and the phase's recursion stays one subtraction long.
             phase -= k.hold;
-            const bool take = phase <= 0.0f;
-            phase += take ? k.rate : 0.0f;
-            heldL = take ? inL[i] + kDenormalGuard : heldL;
-            heldR = take ? inR[i] + kDenormalGuard : heldR;
+            if (phase <= 0.0f) {
+                phase += k.rate;
+                heldL = inL[i] + kDenormalGuard;
+                heldR = inR[i] + kDenormalGuard;
+            }
             held[0][i] = heldL;
             held[1][i] = heldR;
         }
