@@ -48,8 +48,9 @@ constexpr Routing kRoutings[] = {
     {4, true}, {4, false}, {0, false}, {6, true}, {2, true}, {2, false},
 };
 
-// frac(x) for the 0..33 that a piece's phases reach.
-inline double fractionOf(double x) { return x - static_cast<double>(static_cast<int32_t>(x)); }
+// Phases in 0..1 as 32-bit fractions of a cycle and back (to the 24 bits a float holds).
+inline uint32_t phaseWord(float x) { return static_cast<uint32_t>(static_cast<double>(x) * 4294967296.0); }
+inline float phaseValue(uint32_t w) { return static_cast<float>(static_cast<int32_t>(w >> 8)) * (1.0f / 16777216.0f); }
 
 bool isFlanger(int32_t mode) { return mode == Chorus::kMonoFlanger || mode == Chorus::kStereoFlanger; }
 
@@ -116,7 +117,7 @@ void Chorus::reset()
 {
     for (Line& l : lines_) {
         l.delay.clear();
-        l.phase = 0.0f;
+        l.phase = 0;
     }
     rampsInitialised_ = false;
     if (!isActive())
@@ -130,8 +131,8 @@ void Chorus::spreadPhases(int32_t mode, float offset)
     const int32_t voices = voicesOf(mode);
     for (int32_t pair = 0; pair < voices; ++pair) {
         const float first = wrapPhase(static_cast<float>(pair) / static_cast<float>(2 * voices));
-        lines_[2 * pair].phase = first;
-        lines_[2 * pair + 1].phase = wrapPhase(first * (offset + 1.0f));
+        lines_[2 * pair].phase = phaseWord(first);
+        lines_[2 * pair + 1].phase = phaseWord(wrapPhase(first * (offset + 1.0f)));
     }
 }
 
@@ -193,7 +194,7 @@ void Chorus::configureLines(int32_t mode)
         const int32_t side = (i & 1) * (kRightDelay - kLeftDelay);
         const float length = static_cast<float>(l.delay.length());
         const float r = value(kLeftRate + side);
-        l.rate = clampToRange(shape.rateScale * (r * r + 0.01f) / rate * pairScale, 0.0f, 0.5f);
+        l.step = phaseWord(clampToRange(shape.rateScale * (r * r + 0.01f) / rate * pairScale, 0.0f, 0.5f));
         l.depth = length * value(kLeftDepth + side) * shape.depthShare;
         l.offset = length * (shape.delayShare * value(kLeftDelay + side) + shape.delayBase);
         l.delay.setFeedback(shape.feedbackScale * value(kLeftFeedback + side));
@@ -217,17 +218,17 @@ void Chorus::runLines(int32_t mode, float** input, float** echoes, int32_t frame
                 mono[i] = 0.5f * (input[0][start + i] + input[1][start + i]);
         for (int32_t k = 0; k < routing.lines; ++k) {
             Line& line = lines_[k];
-            const float rate = line.rate, depth = line.depth, offset = line.offset;
-            // Each sample's phase from the piece's start, so the samples do not wait on each
-            // other; in double precision, so that where the host splits its blocks changes
-            // nothing.
-            const double phase = line.phase;
+            const float depth = line.depth, offset = line.offset;
+            // The phase is a 32-bit fraction of a cycle, which wraps by itself: each sample's
+            // phase comes from the piece's start without waiting on the one before, and where
+            // the host splits its blocks changes nothing.
+            const uint32_t phase = line.phase, step = line.step;
             for (int32_t i = 0; i < n; ++i) {
-                const float before = static_cast<float>(fractionOf(phase + static_cast<double>(i) * rate));
+                const float before = phaseValue(phase + static_cast<uint32_t>(i) * step);
                 const float q = std::fabs(2.0f * before - 1.0f);
                 targets[i] = q * (2.0f - q) * depth + offset;
             }
-            line.phase = fractionOf(phase + static_cast<double>(n) * rate);
+            line.phase = phase + static_cast<uint32_t>(n) * step;
             const float* x = routing.mono ? mono : input[k & 1] + start;
             line.delay.sweep(targets, x, echoes[k & 1] + start, n);
         }

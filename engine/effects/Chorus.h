@@ -53,7 +53,7 @@ public:
     void setParameter(int32_t index, float value) override;
 
     // The sweep phase of a line, 0..1.
-    float linePhase(int32_t line) const { return static_cast<float>(lines_[line].phase); }
+    float linePhase(int32_t line) const { return static_cast<float>(lines_[line].phase * (1.0 / 4294967296.0)); }
     // The work buffer that holds a block's echoes, and its length in frames.
     const float* workBuffer() const { return work_; }
     int32_t workFrames() const { return workFrames_; }
@@ -61,8 +61,8 @@ public:
 private:
     struct Line {
         DelayLine delay;
-        double phase = 0.0;  // held finer than the sweep needs: see runLine
-        float rate = 0.0f;   // cycles per sample
+        uint32_t phase = 0;  // fraction of a cycle, in 2^-32
+        uint32_t step = 0;   // phase advance per sample
         float depth = 0.0f;  // samples
         float offset = 0.0f; // samples
     };
