@@ -1,6 +1,14 @@
 #pragma once
 
-#include "engine/aggregates/PendingUnits.h"
+#include "engine/effects/Chorus.h"
+#include "engine/effects/Compressor.h"
+#include "engine/effects/Degrader.h"
+#include "engine/effects/Distortion.h"
+#include "engine/effects/FrequencyShifter.h"
+#include "engine/effects/Gate.h"
+#include "engine/effects/Phaser.h"
+#include "engine/effects/StereoEnhancer.h"
+#include "engine/effects/analogphaser/AnalogPhaser.h"
 #include "engine/preset/PresetTypes.h"
 
 namespace orvan {
@@ -9,8 +17,8 @@ namespace orvan {
 // the one that runs.
 struct EffectSlot {
     Chorus chorus;   // "Chorus"
-    Chorus flanger;  // "Flanger"
-    Chorus ensemble; // "Ensemble"
+    Chorus flanger{Chorus::kStereoFlanger}; // "Flanger"
+    Chorus ensemble{Chorus::kEnsemble};     // "Ensemble"
     Phaser phaser;
     Degrader degrader;
     Distortion distortion;

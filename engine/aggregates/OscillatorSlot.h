@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/aggregates/PendingUnits.h"
+#include "plugin/Module.h"
 #include "engine/oscillator/VaOscillator.h"
 #include "engine/samples/SamplePlayer.h"
 #include "engine/samples/SampleSet.h"

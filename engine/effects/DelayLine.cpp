@@ -41,23 +41,41 @@ void DelayLine::clear()
     dampState_ = 0.0f;
 }
 
-void DelayLine::setDelay(float samples, bool immediate)
+void DelayLine::sweep(const float* targets, const float* inputs, float* echoes, int32_t n)
 {
-    target_ = clampToRange(samples, 0.0f, static_cast<float>(length_));
-    if (immediate || !initialised_)
-        current_ = target_;
+    if (!buffer_ || n <= 0)
+        return;
+    // The line's state in locals: the stores to echoes and the buffer could otherwise alias it.
+    const float limit = static_cast<float>(length_);
+    // current + (target - current) glide, gathered as current (1 - glide) + glide target: the
+    // recursion from one sample to the next is then one multiply and one add.
+    const float glide = glideCoefficient_, keep = 1.0f - glideCoefficient_, feedback = feedback_;
+    float* const buffer = buffer_;
+    const int32_t length = length_;
+    int32_t position = position_;
+    // Targets limited to 0..length (NaN to 0); the current delay, a blend of such values,
+    // stays inside too.
+    auto limited = [limit](float x) { return std::min(limit, std::max(0.0f, x)); };
+    float current = limited(initialised_ ? current_ : targets[0]);
+    float target = target_;
+    for (int32_t i = 0; i < n; ++i) {
+        target = limited(targets[i]);
+        current = current * keep + glide * target;
+        const int32_t whole = static_cast<int32_t>(current);
+        int32_t ia = position - whole;
+        ia += ia < 0 ? length : 0;
+        int32_t ib = ia - 1;
+        ib += ib < 0 ? length : 0;
+        const float a = buffer[ia], b = buffer[ib];
+        const float echo = b + (1.0f - (current - static_cast<float>(whole))) * (a - b);
+        echoes[i] += echo;
+        buffer[position] = inputs[i] + feedback * echo + kDenormalGuard;
+        position = position + 1 < length ? position + 1 : 0;
+    }
+    position_ = position;
+    current_ = current;
+    target_ = target;
     initialised_ = true;
-}
-
-float DelayLine::read(float delay) const
-{
-    if (!buffer_)
-        return 0.0f;
-    const float d = clampToRange(delay, 0.0f, static_cast<float>(length_));
-    const int32_t n = static_cast<int32_t>(d);
-    const float a = sampleAgo(n);
-    const float b = sampleAgo(n + 1);
-    return b + (1.0f - (d - static_cast<float>(n))) * (a - b);
 }
 
 float DelayLine::echo()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/effects/UnitMath.h"
+
 #include <cstdint>
 
 namespace orvan {
@@ -22,11 +24,26 @@ public:
 
     // Target delay in samples, limited to 0..length. The current delay jumps to it when
     // `immediate` or on the first call after allocation; otherwise glide() moves it there.
-    void setDelay(float samples, bool immediate);
+    void setDelay(float samples, bool immediate)
+    {
+        target_ = clampToRange(samples, 0.0f, static_cast<float>(length_));
+        if (immediate || !initialised_)
+            current_ = target_;
+        initialised_ = true;
+    }
     void glide() { current_ += (target_ - current_) * glideCoefficient_; }
 
     // y(N+1) + (1 - frac) (y(N) - y(N+1)) for N = trunc(delay), delay limited to 0..length.
-    float read(float delay) const;
+    float read(float delay) const
+    {
+        if (!buffer_)
+            return 0.0f;
+        const float d = clampToRange(delay, 0.0f, static_cast<float>(length_));
+        const int32_t n = static_cast<int32_t>(d);
+        const float a = sampleAgo(n);
+        const float b = sampleAgo(n + 1);
+        return b + (1.0f - (d - static_cast<float>(n))) * (a - b);
+    }
     float readCurrent() const { return read(current_); }
     // Stores x at the write position and advances it.
     void write(float x)
@@ -37,6 +54,11 @@ public:
         if (++position_ >= length_)
             position_ = 0;
     }
+
+    // n samples of a swept line: per sample the target delay becomes targets[i] (as
+    // setDelay(targets[i], false) sets it), the current delay glides toward it, the echo read
+    // there is added to echoes[i], and inputs[i] + feedback x echo is written.
+    void sweep(const float* targets, const float* inputs, float* echoes, int32_t n);
 
     // One echo sample: glide, read at the current delay, high damping, then low cut.
     float echo();
