@@ -2,6 +2,7 @@
 // follows the rate must then come alive when the rate arrives: the same render as with the
 // rate set first.
 
+#include "engine/preset/PresetTypes.h"
 #include "tests/carelesshost/CarelessHostSupport.h"
 
 #include <functional>
@@ -75,6 +76,13 @@ TEST(RateAfterPreset, UnitsWithRateSizedMemoryComeAliveWhenTheRateArrives)
             l.filter[kFilterResonance] = 110;
         };
     };
+    auto insert = [](EffectType type, bool master) {
+        return [type, master](PresetRecord& r) {
+            InsertSlotSection& slot = master ? r.masterInsert[0] : r.layer[0].insert[0];
+            slot.header[kInsertOn] = 1;
+            slot.header[kInsertType] = static_cast<int8_t>(type);
+        };
+    };
     struct Case {
         const char* what;
         std::function<void(PresetRecord&)> edit;
@@ -85,6 +93,11 @@ TEST(RateAfterPreset, UnitsWithRateSizedMemoryComeAliveWhenTheRateArrives)
         {"comb type 25", comb(25), false},
         {"comb type 26", comb(26), false},
         {"comb type 27", comb(27), false},
+        {"chorus in a layer slot", insert(EffectType::kChorus, false), false},
+        {"flanger in a layer slot", insert(EffectType::kFlanger, false), false},
+        {"ensemble in a master slot", insert(EffectType::kEnsemble, true), false},
+        {"phaser in a layer slot", insert(EffectType::kPhaser, false), false},
+        {"analog phaser in a master slot", insert(EffectType::kAnalogPhaser, true), false},
         {"master delay", [](PresetRecord& r) {
              int8_t* d = r.masterDelay;
              d[kDelayOn] = 1; d[kDelayType] = 1; d[kDelayMix] = 64; d[kDelayTime] = 4; d[kDelayFeedback] = 90;
