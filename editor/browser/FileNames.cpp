@@ -18,14 +18,19 @@ std::string fileNameFrom(std::string_view name)
     for (char& c : out)
         if (isControl(c) || std::strchr(kNotInFileNames, c))
             c = '_';
-    if (out == "." || out == "..")
+    if (out == "." || out == "..") {
         out.clear();
+        return out;
+    }
+    // A leading dot hides the file from the folder scans that list it.
+    for (size_t i = 0; i < out.size() && out[i] == '.'; ++i)
+        out[i] = '_';
     return out;
 }
 
 bool isSafePathPart(std::string_view name)
 {
-    if (name.empty() || name == "." || name.find("..") != std::string_view::npos)
+    if (name.empty() || name == "." || name == "..")
         return false;
     for (char c : name)
         if (c == '/' || c == '\\' || isControl(c))

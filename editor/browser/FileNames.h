@@ -5,12 +5,12 @@
 
 namespace orvan {
 
-// A name as a file name: the characters \ / : * ? " < > | and control characters become '_'.
-// Empty for a name that cannot stand for a file of its own ("", "." and "..").
+// A name as a file name: the characters \ / : * ? " < > |, control characters and leading dots
+// (they would hide the file) become '_'. Empty for "", "." and "..".
 std::string fileNameFrom(std::string_view name);
 
-// Whether a name read from a catalog or a list may be joined into a path: not empty, no
-// separator, no "..", no control character.
+// Whether a name read from a catalog or a list may be joined into a path as one component:
+// not "", "." or "..", no separator, no control character.
 bool isSafePathPart(std::string_view name);
 
 // The name cut to at most limit bytes, never inside a UTF-8 sequence.
