@@ -198,8 +198,9 @@ void PresetBrowser::renameCategoryEntry(const std::string& typed, bool changed)
         return;
     }
     const int existing = findCategory(newName, t);
-    if (existing >= 0 && (oldName == text || existing != selectedCategory_)) {
-        // Unchanged, or another entry of that name: lists must not merge.
+    if (existing >= 0 && (oldName == text || (t != kCatalogFolder && existing != selectedCategory_))) {
+        // Unchanged, or another list or search of that name: their members must not merge.
+        // (Another category's folder is kept by the rename that never replaces.)
         restore(changed ? "ERR_RENAME_CATEGORY_B" : nullptr);
         return;
     }
