@@ -101,6 +101,10 @@ public:
 
     // The selected row's rating: the user value of its catalog record.
     int currentRating() const;
+    // The loading panel's progress value when the sample-set loader reports slot (0-3) and the
+    // fraction of its set read so far, for a preset of this many sample-set references.
+    static float loadProgress(int slot, float fraction, int references);
+
     std::string presetPath(const std::string& category, const std::string& name) const;
 
 private:

@@ -27,6 +27,14 @@ constexpr int32_t kSilentLayers = 4;
 
 } // namespace
 
+float PresetBrowser::loadProgress(int slot, float fraction, int references)
+{
+    if (references <= 0)
+        return 1.0f;
+    const float value = (float(slot) + fraction) / float(references);
+    return value < 0.0f ? 0.0f : value > 1.0f ? 1.0f : value;
+}
+
 void PresetBrowser::storeSelection()
 {
     const CategoryEntry* category = currentCategory();

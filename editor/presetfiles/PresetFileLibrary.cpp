@@ -64,6 +64,11 @@ WholeFile readWhole(const std::string& path)
 
 } // namespace
 
+PresetFileLibrary::Folders PresetFileLibrary::Folders::of(const Synth& synth)
+{
+    return {synth.arpPresetsFolder(), synth.gatePresetsFolder(), synth.effectPresetsFolder()};
+}
+
 PresetFileLibrary::PresetFileLibrary(Synth& synth, Folders folders, BrowserEvents& events)
     : synth_(synth), folders_(std::move(folders)), events_(events)
 {

@@ -20,6 +20,7 @@ public:
 
     struct Folders {
         std::string arp, gate, fx; // each ending with "/"
+        static Folders of(const Synth& synth);
     };
     struct Settings {
         bool warningsDelete = true;

@@ -126,6 +126,19 @@ TEST_F(PresetActionTest, PreviousAndNextWrapAcrossCategories)
     EXPECT_TRUE(events.shown.empty());
 }
 
+TEST(LoadProgressTest, SlotsShareTheBar)
+{
+    struct Case {
+        int slot;
+        float fraction;
+        int references;
+        float value;
+    };
+    const Case cases[] = {{0, 0.5f, 2, 0.25f}, {1, 0.5f, 2, 0.75f}, {3, 1.0f, 4, 1.0f}, {3, 1.0f, 2, 1.0f}, {0, 0.3f, 0, 1.0f}};
+    for (const Case& c : cases)
+        EXPECT_FLOAT_EQ(PresetBrowser::loadProgress(c.slot, c.fraction, c.references), c.value) << c.slot;
+}
+
 TEST_F(PresetActionTest, ANewerPresetVersionIsReported)
 {
     synth->presetRecord().version = 2300;
