@@ -15,7 +15,6 @@ namespace orvan {
 
 namespace {
 
-constexpr size_t kFavouritesPrefixLength = 11; // "Favorites: "
 constexpr size_t kSearchPrefixLength = 8;      // "Search: "
 constexpr size_t kCategoryCodeLength = 3;      // "PD " of "PD Warm"
 
