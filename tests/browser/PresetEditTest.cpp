@@ -12,7 +12,7 @@
 namespace orvan {
 namespace {
 
-struct EditTest : ::testing::Test {
+struct PresetEditTest : ::testing::Test {
     test::ContentTree tree;
     test::RecordingEvents events;
     Catalog catalog;
@@ -45,7 +45,7 @@ struct EditTest : ::testing::Test {
     }
 };
 
-TEST_F(EditTest, CreatorsPickFreeNamesAndKeepTheLimit)
+TEST_F(PresetEditTest, CreatorsPickFreeNamesAndKeepTheLimit)
 {
     EXPECT_EQ(browser.onCategoryMenu("new").renameText, "New Category");
     EXPECT_EQ(browser.onCategoryMenu("New").renameText, "New Category 2");
@@ -75,7 +75,7 @@ TEST_F(EditTest, CreatorsPickFreeNamesAndKeepTheLimit)
     EXPECT_EQ(count(kCatalogFolder), categories);
 }
 
-TEST_F(EditTest, CategoryRenamesNeverReplaceAndStayInsideTheFolder)
+TEST_F(PresetEditTest, CategoryRenamesNeverReplaceAndStayInsideTheFolder)
 {
     struct Case {
         const char* from;
@@ -106,7 +106,7 @@ TEST_F(EditTest, CategoryRenamesNeverReplaceAndStayInsideTheFolder)
     EXPECT_FALSE(tree.exists("Evil"));
 }
 
-TEST_F(EditTest, FavouritesRenamesKeepTheirMembers)
+TEST_F(PresetEditTest, FavouritesRenamesKeepTheirMembers)
 {
     catalog.add("Favorites: Other", nullptr, nullptr, kCatalogFavourites);
     catalog.sort();
@@ -128,7 +128,7 @@ TEST_F(EditTest, FavouritesRenamesKeepTheirMembers)
     EXPECT_EQ(browser.currentCategory()->name, "Favorites: Best_Ever");
 }
 
-TEST_F(EditTest, DeletingPresetsAndCategories)
+TEST_F(PresetEditTest, DeletingPresetsAndCategories)
 {
     // A tampered catalog naming a file outside the presets folder.
     tree.write("outside.fxp", "keep me");

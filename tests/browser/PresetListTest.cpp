@@ -24,7 +24,7 @@ constexpr Preset kPresets[] = {
     {"Leads/Deep Analogue", 4}, {"Bass/Padding", 5},   {"Bass/Wobble", 1},
 };
 
-struct ListTest : ::testing::Test {
+struct PresetListTest : ::testing::Test {
     test::RecordingEvents events;
     Catalog catalog;
     PresetBrowser browser{catalog, "/nonexistent/", events};
@@ -54,7 +54,7 @@ struct ListTest : ::testing::Test {
     }
 };
 
-TEST_F(ListTest, SavedSearchesFollowTheQueryRules)
+TEST_F(PresetListTest, SavedSearchesFollowTheQueryRules)
 {
     struct Case {
         const char* query;
@@ -82,7 +82,7 @@ TEST_F(ListTest, SavedSearchesFollowTheQueryRules)
     EXPECT_EQ(q.fuzzyThreshold, 90);
 }
 
-TEST_F(ListTest, CategoriesAndFavouritesListTheirMembers)
+TEST_F(PresetListTest, CategoriesAndFavouritesListTheirMembers)
 {
     EXPECT_EQ(show("pads", kCatalogFolder), (std::vector<std::string>{"Analog Dream", "Pad Strings", "Soft Pad"}));
     EXPECT_EQ(browser.rows()[0].category, "Pads");
@@ -106,7 +106,7 @@ TEST_F(ListTest, CategoriesAndFavouritesListTheirMembers)
     EXPECT_EQ(browser.currentRating(), 3);
 }
 
-TEST_F(ListTest, SortOrders)
+TEST_F(PresetListTest, SortOrders)
 {
     struct Case {
         std::vector<std::string> names;
@@ -131,7 +131,7 @@ TEST_F(ListTest, SortOrders)
     }
 }
 
-TEST_F(ListTest, MenuTexts)
+TEST_F(PresetListTest, MenuTexts)
 {
     struct Case {
         const char* entry;
