@@ -100,6 +100,10 @@ public:
     const char* skinName() const { return record_.bank.skinName; }
     const char* skinPath() const { return skinPath_; }
     const char* skinsFolder() const { return skinsFolder_; }
+    const char* presetsFolder() const { return presetsFolder_; }
+    const char* arpPresetsFolder() const { return arpPresetsFolder_; }
+    const char* gatePresetsFolder() const { return gatePresetsFolder_; }
+    const char* effectPresetsFolder() const { return effectPresetsFolder_; }
     bool exportUltraQuality() const { return exportUltraQuality_; }
 
 private:
