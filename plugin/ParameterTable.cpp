@@ -1,6 +1,6 @@
 #include "plugin/ParameterTable.h"
 
-#include "plugin/PresetRecord.h"
+#include "plugin/model/PresetRecord.h"
 
 #include <cmath>
 #include <cstdio>

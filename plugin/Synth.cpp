@@ -1,9 +1,9 @@
 #include "plugin/Synth.h"
 
 #include "editor/SynthEditor.h"
-#include "plugin/EditorFactory.h"
-#include "plugin/Module.h"
-#include "plugin/SkinName.h"
+#include "plugin/entry/EditorFactory.h"
+#include "plugin/model/Module.h"
+#include "plugin/model/SkinName.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -2,10 +2,10 @@
 
 #include "engine/synth/EngineHost.h"
 #include "engine/synth/SynthEngine.h"
-#include "plugin/ChunkDirectories.h"
-#include "plugin/PresetChunk.h"
-#include "plugin/PresetChunkReader.h"
-#include "plugin/PresetRecord.h"
+#include "plugin/model/ChunkDirectories.h"
+#include "plugin/model/PresetChunk.h"
+#include "plugin/model/PresetChunkReader.h"
+#include "plugin/model/PresetRecord.h"
 #include "plugin/SharedState.h"
 #include "plugin/SynthBase.h"
 

@@ -1,6 +1,6 @@
 #include "plugin/SynthBase.h"
 
-#include "plugin/Module.h"
+#include "plugin/model/Module.h"
 #include "plugin/PluginConstants.h"
 
 #include <cstdio>

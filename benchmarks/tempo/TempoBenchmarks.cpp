@@ -5,8 +5,8 @@
 #include "engine/arp/Arpeggiator.h"
 #include "engine/modulation/Lfo.h"
 #include "engine/modulation/TranceGate.h"
-#include "plugin/ChannelState.h"
-#include "plugin/TimeState.h"
+#include "plugin/model/ChannelState.h"
+#include "plugin/model/TimeState.h"
 #include "tests/tempo/TempoRecords.h"
 
 #include <benchmark/benchmark.h>

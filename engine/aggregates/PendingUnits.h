@@ -3,7 +3,7 @@
 // Units of the aggregates whose own classes have not landed yet: each stands as an inactive
 // Module with the unit's name. Replacing a line with the unit's header swaps in the real class.
 
-#include "plugin/Module.h"
+#include "plugin/model/Module.h"
 
 namespace orvan {
 

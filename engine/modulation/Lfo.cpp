@@ -2,7 +2,7 @@
 
 #include "engine/core/SharedRandom.h"
 #include "engine/modulation/HostTempo.h"
-#include "plugin/TimeState.h"
+#include "plugin/model/TimeState.h"
 
 #include <algorithm>
 #include <cmath>

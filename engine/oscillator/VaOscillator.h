@@ -3,7 +3,7 @@
 #include "engine/filters/VoiceDistortion.h"
 #include "engine/oscillator/PanRamp.h"
 #include "engine/oscillator/Waveform.h"
-#include "plugin/Module.h"
+#include "plugin/model/Module.h"
 
 #include <cstdint>
 

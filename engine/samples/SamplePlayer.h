@@ -3,7 +3,7 @@
 #include "engine/filters/VoiceDistortion.h"
 #include "engine/oscillator/PanRamp.h"
 #include "engine/samples/SampleSet.h"
-#include "plugin/Module.h"
+#include "plugin/model/Module.h"
 
 #include <atomic>
 #include <cstdint>

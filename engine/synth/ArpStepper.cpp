@@ -2,7 +2,7 @@
 
 #include "engine/arp/ArpClock.h"
 #include "engine/synth/NoteEngine.h"
-#include "plugin/Voice.h"
+#include "plugin/model/Voice.h"
 
 #include <algorithm>
 

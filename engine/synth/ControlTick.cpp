@@ -4,9 +4,9 @@
 #include "engine/preset/PresetBytes.h"
 #include "engine/synth/BoundBytes.h"
 #include "engine/synth/Modifier.h"
-#include "plugin/ChannelState.h"
-#include "plugin/Voice.h"
-#include "plugin/VoicePool.h"
+#include "plugin/model/ChannelState.h"
+#include "plugin/model/Voice.h"
+#include "plugin/model/VoicePool.h"
 
 #include <algorithm>
 #include <atomic>

@@ -5,7 +5,7 @@
 #include "engine/synth/EngineHost.h"
 #include "engine/synth/EngineState.h"
 #include "engine/synth/UnitCalls.h"
-#include "plugin/PresetRecord.h"
+#include "plugin/model/PresetRecord.h"
 
 #include <cstdint>
 

@@ -4,8 +4,8 @@
 #include "engine/preset/PresetBytes.h"
 #include "engine/synth/BoundBytes.h"
 #include "engine/synth/Modifier.h"
-#include "plugin/ChannelState.h"
-#include "plugin/VoicePool.h"
+#include "plugin/model/ChannelState.h"
+#include "plugin/model/VoicePool.h"
 
 #include <algorithm>
 #include <atomic>

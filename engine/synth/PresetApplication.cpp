@@ -3,7 +3,7 @@
 #include "engine/core/SharedRandom.h"
 #include "engine/preset/PresetBytes.h"
 #include "engine/synth/InsertSlotTable.h"
-#include "plugin/ChannelState.h"
+#include "plugin/model/ChannelState.h"
 
 #include <atomic>
 #include <cmath>

@@ -4,10 +4,10 @@
 #include "engine/preset/PresetBytes.h"
 #include "engine/synth/BoundBytes.h"
 #include "engine/synth/InsertSlotTable.h"
-#include "plugin/AudibleLength.h"
-#include "plugin/ChannelState.h"
-#include "plugin/Voice.h"
-#include "plugin/VoicePool.h"
+#include "plugin/model/AudibleLength.h"
+#include "plugin/model/ChannelState.h"
+#include "plugin/model/Voice.h"
+#include "plugin/model/VoicePool.h"
 
 #include <algorithm>
 #include <atomic>

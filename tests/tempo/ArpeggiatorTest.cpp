@@ -1,6 +1,6 @@
 #include "engine/arp/Arpeggiator.h"
 #include "engine/core/SharedRandom.h"
-#include "plugin/ChannelState.h"
+#include "plugin/model/ChannelState.h"
 #include "tests/tempo/TempoRecords.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "engine/core/SharedRandom.h"
 #include "engine/modulation/Lfo.h"
-#include "plugin/TimeState.h"
+#include "plugin/model/TimeState.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "plugin/Module.h"
+#include "plugin/model/Module.h"
 
-#include "engine/SemitoneRatio.h"
+#include "engine/core/SemitoneRatio.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "plugin/PresetRecord.h"
+#include "plugin/model/PresetRecord.h"
 
 #include <algorithm>
 #include <cstring>

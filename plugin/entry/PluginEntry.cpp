@@ -1,4 +1,4 @@
-#include "plugin/PluginEntry.h"
+#include "plugin/entry/PluginEntry.h"
 
 #include "plugin/Synth.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "plugin/PresetRecord.h"
+#include "plugin/model/PresetRecord.h"
 
 #include <cstdint>
 #include <string_view>

@@ -1,4 +1,4 @@
-#include "plugin/ChunkDirectory.h"
+#include "plugin/model/ChunkDirectory.h"
 
 #include <cstdarg>
 #include <cstdio>

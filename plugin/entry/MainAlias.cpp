@@ -1,4 +1,4 @@
-#include "plugin/PluginEntry.h"
+#include "plugin/entry/PluginEntry.h"
 
 // Older hosts look the entry up as "main". The label gives the symbol that name without
 // declaring a C++ main; this file goes only into the plug-in library.

@@ -1,4 +1,4 @@
-#include "plugin/TimeState.h"
+#include "plugin/model/TimeState.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "plugin/SkinName.h"
+#include "plugin/model/SkinName.h"
 
 #include <cstdio>
 #include <cstring>

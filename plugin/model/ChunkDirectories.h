@@ -1,6 +1,6 @@
 #pragma once
 
-#include "plugin/ChunkDirectory.h"
+#include "plugin/model/ChunkDirectory.h"
 
 namespace orvan {
 

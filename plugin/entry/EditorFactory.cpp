@@ -1,4 +1,4 @@
-#include "plugin/EditorFactory.h"
+#include "plugin/entry/EditorFactory.h"
 
 #include "editor/SynthEditor.h"
 #include "plugin/Synth.h"

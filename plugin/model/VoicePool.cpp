@@ -1,4 +1,4 @@
-#include "plugin/VoicePool.h"
+#include "plugin/model/VoicePool.h"
 
 #include <cstring>
 #include <new>

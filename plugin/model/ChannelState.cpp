@@ -1,4 +1,4 @@
-#include "plugin/ChannelState.h"
+#include "plugin/model/ChannelState.h"
 
 #include <algorithm>
 #include <cstdlib>

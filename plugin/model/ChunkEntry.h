@@ -4,7 +4,7 @@
 // size, then the section's bytes padded with zeros to a multiple of 16. Entries follow each other
 // without gaps; an entry whose key starts with a zero byte ends the list.
 
-#include "plugin/ChunkDirectory.h"
+#include "plugin/model/ChunkDirectory.h"
 
 #include <cstddef>
 #include <cstdint>

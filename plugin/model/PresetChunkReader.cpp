@@ -1,9 +1,9 @@
-#include "plugin/PresetChunkReader.h"
+#include "plugin/model/PresetChunkReader.h"
 
-#include "plugin/ChunkDirectories.h"
-#include "plugin/ChunkEntry.h"
-#include "plugin/PresetChunk.h"
-#include "plugin/SkinName.h"
+#include "plugin/model/ChunkDirectories.h"
+#include "plugin/model/ChunkEntry.h"
+#include "plugin/model/PresetChunk.h"
+#include "plugin/model/SkinName.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,6 @@
-#include "plugin/ChunkDirectories.h"
+#include "plugin/model/ChunkDirectories.h"
 
-#include "plugin/PresetRecord.h"
+#include "plugin/model/PresetRecord.h"
 
 namespace orvan {
 

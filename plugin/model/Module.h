@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/ListNode.h"
+#include "engine/core/ListNode.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "plugin/Voice.h"
+#include "plugin/model/Voice.h"
 
 #include <cstdint>
 

@@ -1,9 +1,9 @@
-#include "plugin/PresetChunk.h"
+#include "plugin/model/PresetChunk.h"
 
 #include "engine/core/SharedRandom.h"
-#include "plugin/ChunkDirectories.h"
-#include "plugin/ChunkEntry.h"
-#include "plugin/PresetRecord.h"
+#include "plugin/model/ChunkDirectories.h"
+#include "plugin/model/ChunkEntry.h"
+#include "plugin/model/PresetRecord.h"
 
 #include <cstring>
 #include <new>

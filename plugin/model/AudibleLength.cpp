@@ -1,4 +1,4 @@
-#include "plugin/AudibleLength.h"
+#include "plugin/model/AudibleLength.h"
 
 #include "plugin/PluginConstants.h"
 
