@@ -1,7 +1,6 @@
 #include "plugin/Synth.h"
 
-#include "editor/SynthEditor.h"
-#include "plugin/entry/EditorFactory.h"
+#include "plugin/ProductEditor.h"
 #include "plugin/model/Module.h"
 #include "plugin/model/SkinName.h"
 
@@ -56,10 +55,6 @@ Synth::Synth(vst::HostCallback host) : SynthBase(host, productDescription)
     loadInitialPreset();
     chooseSkin();
 
-    setEditor(makeEditor(*this));
-    // The editor has no window yet, so the host is not offered one.
-    setFlag(vst::effFlagsHasEditor, false);
-
     ++shared.instanceCount;
 }
 
@@ -79,7 +74,14 @@ Synth::~Synth()
     voice_ = global_ = effects_ = nullptr;
 }
 
-SynthEditor* Synth::editor() const { return static_cast<SynthEditor*>(getEditor()); }
+void Synth::attachEditor(ProductEditor* editor)
+{
+    setEditor(editor);
+    // The editor has no window yet, so the host is not offered one.
+    setFlag(vst::effFlagsHasEditor, false);
+}
+
+ProductEditor* Synth::editor() const { return static_cast<ProductEditor*>(getEditor()); }
 
 // The skin name's base is looked up among the installed skins; a name that names none
 // falls back to the default skin. The path keeps the whole name, extension included.
@@ -104,19 +106,19 @@ void Synth::resume()
 void Synth::setParameter(int32_t index, float value)
 {
     SynthBase::setParameter(index, value);
-    if (SynthEditor* e = editor())
+    if (ProductEditor* e = editor())
         e->setParameter(index, value);
 }
 
 void Synth::channelActivity(int32_t channel, float level)
 {
-    if (SynthEditor* e = editor())
+    if (ProductEditor* e = editor())
         e->setMidiActivity(channel, level);
 }
 
 void Synth::refreshEditor()
 {
-    if (SynthEditor* e = editor())
+    if (ProductEditor* e = editor())
         e->bindSkinElements(false);
 }
 

@@ -14,7 +14,7 @@
 
 namespace orvan {
 
-class SynthEditor;
+class ProductEditor;
 
 // The product's plug-in: one instance is one object, built in one piece by the
 // constructor. The engine's members hang under the "voice", "global" and "effects" nodes
@@ -83,7 +83,9 @@ public:
     // The sound engine's members and parts.
     SynthEngine& engine() { return engine_; }
 
-    SynthEditor* editor() const;
+    // The editor object, made by the library's factory after the instance (null without one).
+    void attachEditor(ProductEditor* editor);
+    ProductEditor* editor() const;
     Module& voiceNode() { return *voice_; }
     Module& globalNode() { return *global_; }
     Module& effectsNode() { return *effects_; }

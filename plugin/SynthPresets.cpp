@@ -1,7 +1,7 @@
 #include "plugin/Synth.h"
 
-#include "editor/SynthEditor.h"
 #include "plugin/ParameterTable.h"
+#include "plugin/ProductEditor.h"
 
 #include <algorithm>
 #include <cstring>
@@ -22,7 +22,7 @@ void Synth::setProgramName(char* name)
     std::memset(record_.prop.name, 0, sizeof record_.prop.name);
     if (name)
         std::memcpy(record_.prop.name, name, strnlen(name, sizeof record_.prop.name - 1));
-    if (SynthEditor* e = editor())
+    if (ProductEditor* e = editor())
         e->setPresetNameText(name);
 }
 
@@ -62,7 +62,7 @@ void Synth::bindParameters()
 {
     for (int32_t i = 0; i < kBoundParameterCount && i < parameterCount(); ++i)
         bindParameter("%s", record_.bytes() + boundParameterOffset(i), ParameterStorage::Int8, parameterTable[i].name);
-    if (SynthEditor* e = editor())
+    if (ProductEditor* e = editor())
         e->updateControls(false);
 }
 

@@ -1,6 +1,8 @@
 #include "plugin/entry/PluginEntry.h"
 
+#include "editor/SynthEditor.h"
 #include "plugin/Synth.h"
+#include "plugin/entry/EditorFactory.h"
 
 #include <new>
 
@@ -12,6 +14,7 @@ vst::AudioEffect* createEffectInstance(vst::HostCallback host)
     if (!synth)
         return nullptr;
     // An instance exists only together with its editor object.
+    synth->attachEditor(makeEditor(*synth));
     if (!synth->getEditor()) {
         delete synth;
         return nullptr;

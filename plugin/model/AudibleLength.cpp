@@ -1,7 +1,5 @@
 #include "plugin/model/AudibleLength.h"
 
-#include "plugin/PluginConstants.h"
-
 #include <cmath>
 
 namespace orvan {
