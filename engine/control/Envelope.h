@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/VoiceCapacity.h"
 #include "plugin/model/Module.h"
 
 #include <cstdint>
@@ -26,7 +27,7 @@ public:
 
     enum State : uint8_t { kOff, kReleasing, kSustaining, kDecaying, kHolding, kAttacking, kDelaying };
 
-    static constexpr int32_t kVoices = 256;
+    static constexpr int32_t kVoices = kVoiceCapacity;
 
     Envelope();
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/VoiceCapacity.h"
 #include "plugin/model/Module.h"
 
 #include <atomic>
@@ -30,7 +31,7 @@ public:
         kSine, kTriangle, kSawDown, kSawUp, kSquare, kConstant, kRandom, kSampleAndHold, kCustom,
     };
 
-    static constexpr int32_t kVoices = 256;
+    static constexpr int32_t kVoices = kVoiceCapacity;
     static constexpr int32_t kTableSize = 16;
     static constexpr int32_t kSyncPeriods = 24;
     static constexpr float kQuantiseOff = 256.0f;
