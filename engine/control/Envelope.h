@@ -32,7 +32,7 @@ public:
     Envelope();
 
     void reset() override;
-    void noteOn(int32_t voice, float value1, float value2, int32_t value3) override;
+    void noteOn(int32_t voice) override;
     void noteOff(int32_t voice) override;
     bool isVoiceActive(int32_t voice) const override;
 

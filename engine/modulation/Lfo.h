@@ -46,7 +46,7 @@ public:
     Lfo();
 
     void reset() override;
-    void noteOn(int32_t voice, float value1, float value2, int32_t value3) override;
+    void noteOn(int32_t voice) override;
 
     // Stores the type; types 0..5 build their table, 8 copies custom (null keeps the table),
     // the random types keep it. An unknown type keeps the table too.

@@ -101,11 +101,10 @@ bool Module::setVoiceCount(int32_t n)
 }
 
 void Module::resetVoice(int32_t voice) { forEachChild([&](Module& c) { c.resetVoice(voice); }); }
-void Module::broadcast() { forEachChild([](Module& c) { c.broadcast(); }); }
 
-void Module::noteOn(int32_t voice, float value1, float value2, int32_t value3)
+void Module::noteOn(int32_t voice)
 {
-    forEachChild([&](Module& c) { c.noteOn(voice, value1, value2, value3); });
+    forEachChild([&](Module& c) { c.noteOn(voice); });
 }
 
 void Module::noteOff(int32_t voice) { forEachChild([&](Module& c) { c.noteOff(voice); }); }
@@ -115,7 +114,6 @@ void Module::process(float** output, float** input, int32_t frames, int32_t voic
     forEachChild([&](Module& c) { c.process(output, input, frames, voice); });
 }
 
-void Module::broadcastPair(int32_t a, int32_t b) { forEachChild([&](Module& c) { c.broadcastPair(a, b); }); }
 
 float Module::processValue(float value, int32_t, int32_t) { return value; }
 

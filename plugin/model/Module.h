@@ -49,11 +49,9 @@ public:
     virtual void reset();
     virtual bool setVoiceCount(int32_t n);
     virtual void resetVoice(int32_t voice);
-    virtual void broadcast();
-    virtual void noteOn(int32_t voice, float value1, float value2, int32_t value3);
+    virtual void noteOn(int32_t voice);
     virtual void noteOff(int32_t voice);
     virtual void process(float** output, float** input, int32_t frames, int32_t voice);
-    virtual void broadcastPair(int32_t a, int32_t b);
     virtual float processValue(float value, int32_t index, int32_t voice);
     virtual bool setSampleRate(float rate);
     virtual void setBlockSize(int32_t frames);

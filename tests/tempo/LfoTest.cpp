@@ -145,14 +145,14 @@ TEST_F(LfoTest, UnipolarOutputIsTheBipolarValueMovedIntoZeroToOne)
     lfo.setWaveform(Lfo::kSquare);
     lfo.setParameter(P::kSmoothing, 0.0f);
     lfo.setParameter(P::kStartPhase, 0.75f);
-    lfo.noteOn(0, 0, 0, 0);
+    lfo.noteOn(0);
     lfo.tick(0);
     EXPECT_FLOAT_EQ(lfo.value(0), 1.0f);
     lfo.setParameter(P::kBipolar, 0.0f);
     lfo.tick(0);
     EXPECT_FLOAT_EQ(lfo.value(0), 1.0f);
     lfo.setParameter(P::kStartPhase, 0.25f);
-    lfo.noteOn(0, 0, 0, 0);
+    lfo.noteOn(0);
     lfo.tick(0);
     EXPECT_FLOAT_EQ(lfo.value(0), (-128.0f / 127.0f + 1.0f) * 0.5f);
 }
@@ -179,7 +179,7 @@ TEST_F(LfoTest, NoteOnStartsTheVoiceWhereItsTriggerSays)
         lfo.setParameter(P::kStartPhase, 0.4f);
         time.barPosition = c.bars;
         lfo.setElapsedSamples(c.elapsed);
-        lfo.noteOn(3, 0, 0, 0);
+        lfo.noteOn(3);
         EXPECT_NEAR(lfo.phase(3), c.phase, 1e-6) << "type " << c.type << " trigger " << c.trigger << " sync " << c.sync;
     }
 }
@@ -192,12 +192,12 @@ TEST_F(LfoTest, SyncedVoicesStartedAnywhereRunInStepWithTheSong)
     lfo.setParameter(P::kSync, 1.0f);
     lfo.setParameter(P::kRate, 4.5f / 23.99f); // half a bar: 1,000 ticks at 120 bpm
     time.barPosition = 2.0;
-    lfo.noteOn(0, 0, 0, 0);
+    lfo.noteOn(0);
     for (int n = 0; n < 2500; ++n) {
         lfo.tick(0);
         time.barPosition += 1.0 / 2000.0;
     }
-    lfo.noteOn(1, 0, 0, 0);
+    lfo.noteOn(1);
     EXPECT_NEAR(lfo.phase(1), lfo.phase(0), 1e-6);
     EXPECT_NEAR(lfo.phase(1), 0.5, 1e-6);
 }
@@ -209,7 +209,7 @@ TEST_F(LfoTest, RandomTargetsComeFromThePinnedSharedGenerator)
     lfo.setParameter(P::kRate, 1.0f);              // a new target every 10 ticks
     SharedRandom::setState(777u);
     uint32_t s = 777u;
-    lfo.noteOn(0, 0, 0, 0);
+    lfo.noteOn(0);
     double previous = 2.0; // the first tick after the note takes a target
     float expected = 0.0f;
     int targets = 0;
@@ -234,7 +234,7 @@ TEST_F(LfoTest, SampleAndHoldRepeatsItsValuesAtTheSameSongPositions)
     auto play = [&](double fromBar) {
         time.barPosition = fromBar;
         lfo.reset();
-        lfo.noteOn(0, 0, 0, 0);
+        lfo.noteOn(0);
         std::vector<float> out;
         for (int n = 0; n < 200; ++n) {
             lfo.tick(0);
@@ -251,7 +251,7 @@ TEST_F(LfoTest, SampleAndHoldRepeatsItsValuesAtTheSameSongPositions)
     // The target at bar 3 with a start phase of 0: n = frac(3 / 1000) * (2^32 - 1).
     time.barPosition = 3.0;
     lfo.reset();
-    lfo.noteOn(0, 0, 0, 0);
+    lfo.noteOn(0);
     lfo.tick(0);
     const uint32_t n = static_cast<uint32_t>(0.003 * 4294967295.0);
     const uint32_t seed = n * 1664525u + 1013904223u;
@@ -262,7 +262,7 @@ TEST_F(LfoTest, SampleAndHoldRepeatsItsValuesAtTheSameSongPositions)
 TEST_F(LfoTest, VoicesOutsideThePoolAreIgnored)
 {
     for (int voice : {-1, Lfo::kVoices, 100000}) {
-        lfo.noteOn(voice, 0, 0, 0);
+        lfo.noteOn(voice);
         lfo.tick(voice);
         EXPECT_EQ(lfo.value(voice), 0.0f);
     }
