@@ -71,8 +71,8 @@ public:
     const ChunkLoadResults& loadResults() const { return loadResults_; }
     ChunkLoadResults& loadResults() { return loadResults_; }
 
-    // Steps of a chunk load that the engine, the preset application and the legacy import
-    // fill in; until then they do nothing and report success.
+    // Steps of a chunk load: the engine's preset application, the legacy import and the
+    // oscillator slots' sample sets.
     virtual void applyPreset();
     virtual void resetVoiceState();
     virtual void importLegacyPreset(const uint8_t* data, int32_t size, bool isPreset);

@@ -1,5 +1,6 @@
 #include "plugin/Synth.h"
 
+#include "engine/synth/InitialPreset.h"
 #include "plugin/ParameterTable.h"
 #include "plugin/ProductEditor.h"
 
@@ -49,7 +50,7 @@ void Synth::buildChunkDirectories()
 void Synth::loadInitialPreset()
 {
     auto initial = std::make_unique<PresetRecord>(record_);
-    setInitialPreset(*initial);
+    fillInitialPreset(*initial);
     ChunkDirectories directories;
     directories.build(*initial);
     PresetChunk chunk;

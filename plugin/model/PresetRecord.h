@@ -151,9 +151,6 @@ struct PresetRecord {
     const uint8_t* bytes() const { return reinterpret_cast<const uint8_t*>(this); }
 };
 
-// The built-in initial preset; the bank properties are kept.
-void setInitialPreset(PresetRecord& record);
-
 // The default insert slot block: header off, empty name, one parameter row per effect type.
 extern const InsertSlotSection kDefaultEffectBlock;
 
