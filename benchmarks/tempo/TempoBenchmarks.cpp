@@ -7,7 +7,7 @@
 #include "engine/modulation/TranceGate.h"
 #include "plugin/model/ChannelState.h"
 #include "plugin/model/TimeState.h"
-#include "tests/tempo/TempoRecords.h"
+#include "tests/engine/TempoRecords.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,4 +1,4 @@
-#include "TestHost.h"
+#include "tools/testhost/InProcessHost.h"
 
 #include "plugin/entry/EditorFactory.h"
 #include "plugin/model/Module.h"

@@ -1,4 +1,4 @@
-#include "TestHost.h"
+#include "tools/testhost/InProcessHost.h"
 
 #include "plugin/PluginConstants.h"
 #include "plugin/entry/PluginEntry.h"

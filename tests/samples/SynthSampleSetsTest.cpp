@@ -3,7 +3,7 @@
 #include "plugin/SharedState.h"
 #include "plugin/Synth.h"
 #include "tests/content/TempFolder.h"
-#include "tests/plugin/TestHost.h"
+#include "tools/testhost/InProcessHost.h"
 #include "tests/samples/SampleFixtures.h"
 
 #include <gtest/gtest.h>

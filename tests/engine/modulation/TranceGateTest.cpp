@@ -1,5 +1,5 @@
 #include "engine/modulation/TranceGate.h"
-#include "tests/tempo/TempoRecords.h"
+#include "tests/engine/TempoRecords.h"
 
 #include <gtest/gtest.h>
 

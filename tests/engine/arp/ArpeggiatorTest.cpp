@@ -1,7 +1,7 @@
 #include "engine/arp/Arpeggiator.h"
 #include "engine/core/SharedRandom.h"
 #include "plugin/model/ChannelState.h"
-#include "tests/tempo/TempoRecords.h"
+#include "tests/engine/TempoRecords.h"
 
 #include <gtest/gtest.h>
 
