@@ -109,7 +109,6 @@ void SynthBase::buildParameters()
         p.minimum = row.minimum;
         p.range = static_cast<float>(row.maximum - row.minimum);
         p.displayKind = row.displayKind;
-        p.spare = row.spare;
     }
     parameterCount_ = count;
     numParams_ = count;

@@ -127,11 +127,11 @@ void PresetApplication::applyInsertSlot(EffectSlot& slot, const InsertSlotSectio
     }
     if (master) {
         for (const InsertParam& p : kMasterInsertParams)
-            if (p.type == t)
+            if (p.type == type)
                 unit->setParameter(p.parameter, mapped(block[p.byte], p.mapping));
     } else {
         for (const InsertParam& p : kLayerInsertParams)
-            if (p.type == t)
+            if (p.type == type)
                 unit->setParameter(p.parameter, mapped(block[p.byte], p.mapping));
     }
 }

@@ -384,7 +384,7 @@ void Renderer::runMasterInserts(float** output, int32_t n, bool layersActive)
                                  gainOrZero(clamp01(byteUnit(block[kEffectDry]) + mod[kMasterDryWetDestinations[s][0]])),
                                  gainOrZero(clamp01(byteUnit(block[kEffectWet]) + mod[kMasterDryWetDestinations[s][1]])));
         for (const ModulatedInsertParam& m : kMasterModulatedParams) {
-            if (m.type != t)
+            if (m.type != type)
                 continue;
             const float x = byteUnit(block[m.byte]) + mod[m.destination[s]];
             unit->setParameter(m.parameter, m.bipolar ? bipolar(x) : clamp01(x));
