@@ -33,6 +33,11 @@ render builtin --note C4:100:1 --seconds 2
 rm "$out/builtin.wav"
 "$presetgen" "$out/demo.fxp" >/dev/null
 render demo --fxp "$out/demo.fxp" --midi "$root/tools/testhost/phrases/demo.txt" --tempo 110 --seconds 10
+# Short and long host blocks: voices batched four at a time, and voices one at a time.
+for block in 33 4096; do
+    render "demo-block$block" --fxp "$out/demo.fxp" --midi "$root/tools/testhost/phrases/demo.txt" --tempo 110 \
+        --seconds 10 --block "$block"
+done
 for set in "$build"/content/Samples/ROM/*.ors; do
     name=$(basename "$set" .ors)
     "$presetgen" "$out/set-$name.fxp" --slot "0=ROM/$name" --slot 1= --slot 2= --slot 3= >/dev/null
@@ -43,7 +48,7 @@ done
 for chunk in "$out"/*.preset "$out"/*.bank; do
     { head -c 16 "$chunk"; head -c 256 /dev/zero; tail -c +273 "$chunk"; } >"$chunk.pinned"
 done
-(cd "$out" && sha256sum ./*.wav ./*.pinned ./*.fxp >SHA256SUMS)
+(cd "$out" && sha256sum ./*.wav ./*.pinned ./*.fxp | sort -k2 >SHA256SUMS)
 echo "pinned $(wc -l <"$out/SHA256SUMS") files in $out"
 if [ -n "$base" ]; then
     if diff "$base/SHA256SUMS" "$out/SHA256SUMS"; then
