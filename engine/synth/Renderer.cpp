@@ -47,6 +47,17 @@ void add(float** to, float* const* from, int32_t frames)
             mix::add(from[c], to[c], frames);
 }
 
+// A delay's settings from its section, each plus its modulation sum; the layer delays and
+// the master delay share one section layout and one set of destinations.
+void setDelaySettings(Delay& d, const int8_t* dly, const ModDestinations& mod)
+{
+    d.setMix(clamp01(byteUnit(dly[kDelayMix]) + mod[dest::kDelayMix]));
+    d.setParameter(Delay::kBothFeedbacks, clamp01(byteUnit(dly[kDelayFeedback]) + mod[dest::kDelayFeedback]));
+    d.setParameter(Delay::kModDepth, clamp01(byteUnit(dly[kDelayModulation]) + mod[dest::kDelayModulation]));
+    d.setParameter(Delay::kBothLowCuts, clamp01(byteUnit(dly[kDelayLowCut]) + mod[dest::kDelayLowCut]));
+    d.setParameter(Delay::kBothDampings, clamp01(byteUnit(dly[kDelayHighCut]) + mod[dest::kDelayHighCut]));
+}
+
 bool hasTail(int8_t type) { return type == 1 || type == 2; } // flanger and phaser ring on
 
 // A unit value or 0 when it is too small to matter.
@@ -353,13 +364,8 @@ void Renderer::runLayer(int32_t l, float** output, int32_t n)
             clear(bus, n);
         const ModDestinations& mod = st.mod;
         if (layer.delayActive != 0) {
-            Delay& d = layer.delay;
-            d.setMix(clamp01(byteUnit(dly[kDelayMix]) + mod[dest::kDelayMix]));
-            d.setParameter(Delay::kBothFeedbacks, clamp01(byteUnit(dly[kDelayFeedback]) + mod[dest::kDelayFeedback]));
-            d.setParameter(Delay::kModDepth, clamp01(byteUnit(dly[kDelayModulation]) + mod[dest::kDelayModulation]));
-            d.setParameter(Delay::kBothLowCuts, clamp01(byteUnit(dly[kDelayLowCut]) + mod[dest::kDelayLowCut]));
-            d.setParameter(Delay::kBothDampings, clamp01(byteUnit(dly[kDelayHighCut]) + mod[dest::kDelayHighCut]));
-            d.process(bus, bus, n, 0);
+            setDelaySettings(layer.delay, dly, mod);
+            layer.delay.process(bus, bus, n, 0);
         }
         if (audibleLength(bus, n) != 0) {
             layer.delayActive = 1;
@@ -460,11 +466,7 @@ int32_t Renderer::runMasterDelay(float** output, int32_t n)
     const ModDestinations& mod = c_.state.mod;
     Delay& d = c_.state.master.delay;
     d.setAuxFlag(true);
-    d.setMix(clamp01(byteUnit(dly[kDelayMix]) + mod[dest::kDelayMix]));
-    d.setParameter(Delay::kBothFeedbacks, clamp01(byteUnit(dly[kDelayFeedback]) + mod[dest::kDelayFeedback]));
-    d.setParameter(Delay::kModDepth, clamp01(byteUnit(dly[kDelayModulation]) + mod[dest::kDelayModulation]));
-    d.setParameter(Delay::kBothLowCuts, clamp01(byteUnit(dly[kDelayLowCut]) + mod[dest::kDelayLowCut]));
-    d.setParameter(Delay::kBothDampings, clamp01(byteUnit(dly[kDelayHighCut]) + mod[dest::kDelayHighCut]));
+    setDelaySettings(d, dly.data(), mod);
     if (d.tempo() != c_.tempo())
         d.setTempo(c_.tempo());
     d.process(output, output, n, 0);
