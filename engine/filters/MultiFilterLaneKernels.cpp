@@ -1,6 +1,6 @@
 #include "engine/filters/MultiFilterKernels.h"
 
-#include "engine/filters/Sse2Lanes.h"
+#include "engine/core/Lanes.h"
 
 #include <algorithm>
 #include <array>

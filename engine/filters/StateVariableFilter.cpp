@@ -1,6 +1,6 @@
 #include "engine/filters/StateVariableFilter.h"
 
-#include "engine/filters/Sse2Lanes.h"
+#include "engine/core/Lanes.h"
 #include "engine/filters/VoiceFilterValues.h"
 
 #include <algorithm>
