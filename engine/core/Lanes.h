@@ -1,14 +1,22 @@
 #pragma once
 
-// Four single-precision lanes with the few operations the lane-parallel filter kernels use,
-// over SSE2 (always there on x86_64). Every operation rounds as its scalar form does; min and
-// max return the second operand when the pair is unordered.
+// The engine's one SIMD style: four single-precision lanes with the few operations the
+// lane-parallel kernels use, over SSE2 (always there on x86_64), behind one switch; and one
+// spelling for the kernels' forced inlining. Every operation rounds as its scalar form does;
+// min and max return the second operand when the pair is unordered.
 
 #include <cstdint>
 
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
 #define ORVAN_HAVE_SSE2_LANES 1
+#endif
+
+// Kernels and their inner lambdas that must inline to keep their values in registers.
+#if defined(__GNUC__)
+#define ORVAN_ALWAYS_INLINE __attribute__((always_inline))
+#else
+#define ORVAN_ALWAYS_INLINE
 #endif
 
 namespace orvan {

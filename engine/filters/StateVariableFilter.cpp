@@ -8,14 +8,6 @@
 #include <cmath>
 #include <utility>
 
-#if defined(__GNUC__)
-#define SVF_INLINE inline __attribute__((always_inline))
-#define SVF_LAMBDA_INLINE __attribute__((always_inline))
-#else
-#define SVF_LAMBDA_INLINE
-#define SVF_INLINE inline
-#endif
-
 namespace orvan {
 
 namespace {
@@ -43,7 +35,7 @@ struct Coefficients {
 // g s times the saturating factor w + o |v|. Without saturation (o = 0) the factor is exactly
 // 1, and the product is left out.
 template <bool Saturating, class V>
-SVF_INLINE V driven(V gs, V v, const Coefficients<V>& t)
+ORVAN_ALWAYS_INLINE inline V driven(V gs, V v, const Coefficients<V>& t)
 {
     if constexpr (Saturating)
         return gs * (t.w + t.o * absOf(v));
@@ -54,7 +46,7 @@ SVF_INLINE V driven(V gs, V v, const Coefficients<V>& t)
 // Two-pole stage: s[lo] low, s[hi] high, s[bp] band with inverted sign. Both stages saturate
 // on the first stage's band s[2], read after its update.
 template <bool Saturating, class V>
-SVF_INLINE void twoPole(V* s, int lo, int hi, int bp, V x, V g, V damping, const Coefficients<V>& t)
+ORVAN_ALWAYS_INLINE inline void twoPole(V* s, int lo, int hi, int bp, V x, V g, V damping, const Coefficients<V>& t)
 {
     const V guard = constant<V>(kDenormalGuard);
     s[bp] = s[bp] - g * s[hi] + guard;
@@ -63,7 +55,7 @@ SVF_INLINE void twoPole(V* s, int lo, int hi, int bp, V x, V g, V damping, const
 }
 
 template <int Structure, int Tap, bool Saturating, class V>
-SVF_INLINE V sample(V* s, V g, V x, const Coefficients<V>& t)
+ORVAN_ALWAYS_INLINE inline V sample(V* s, V g, V x, const Coefficients<V>& t)
 {
     const V guard = constant<V>(kDenormalGuard);
     V y;
@@ -188,7 +180,7 @@ void runLanes(LaneBatch& b, int32_t frames)
     Sse2Lanes gl = b.g[0], gr = b.g[1];
     const Sse2Lanes stepL = b.gStep[0], stepR = b.gStep[1];
     const Coefficients<Sse2Lanes> t = b.t;
-    auto step = [&](__m128& l, __m128& r) SVF_LAMBDA_INLINE {
+    auto step = [&](__m128& l, __m128& r) ORVAN_ALWAYS_INLINE {
         l = sample<Structure, Tap, Saturating>(sl, gl, Sse2Lanes{l}, t).v;
         r = sample<Structure, Tap, Saturating>(sr, gr, Sse2Lanes{r}, t).v;
         gl = gl + stepL;

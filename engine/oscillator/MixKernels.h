@@ -3,12 +3,9 @@
 // The mixing loops of the voice paths, written out in SIMD where the target has SSE2. Every
 // sample is rounded as in the plain loops.
 
-#include <cstdint>
+#include "engine/core/Lanes.h"
 
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
-#define ORVAN_MIX_SSE2 1
-#endif
+#include <cstdint>
 
 namespace orvan::mix {
 
@@ -16,7 +13,7 @@ namespace orvan::mix {
 inline void add(const float* source, float* out, int32_t frames)
 {
     int32_t i = 0;
-#if ORVAN_MIX_SSE2
+#if ORVAN_HAVE_SSE2_LANES
     for (; i + 4 <= frames; i += 4)
         _mm_storeu_ps(out + i, _mm_add_ps(_mm_loadu_ps(out + i), _mm_loadu_ps(source + i)));
 #endif
@@ -28,7 +25,7 @@ inline void add(const float* source, float* out, int32_t frames)
 inline void addScaled(const float* source, float* out, int32_t frames, float gain)
 {
     int32_t i = 0;
-#if ORVAN_MIX_SSE2
+#if ORVAN_HAVE_SSE2_LANES
     const __m128 g = _mm_set1_ps(gain);
     for (; i + 4 <= frames; i += 4)
         _mm_storeu_ps(out + i, _mm_add_ps(_mm_loadu_ps(out + i), _mm_mul_ps(_mm_loadu_ps(source + i), g)));

@@ -1,5 +1,6 @@
 #include "engine/oscillator/VaOscillator.h"
 
+#include "engine/core/Lanes.h"
 #include "engine/core/SemitoneRatio.h"
 #include "engine/core/SharedRandom.h"
 #include "engine/core/Unison.h"
@@ -10,15 +11,6 @@
 #include <cstdio>
 #include <cstring>
 
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
-#define ORVAN_OSC_SSE2 1
-#endif
-#if defined(__GNUC__)
-#define ORVAN_OSC_INLINE __attribute__((always_inline))
-#else
-#define ORVAN_OSC_INLINE
-#endif
 #include <cstddef>
 
 namespace orvan {
@@ -45,11 +37,11 @@ float polySine(float x)
 float fraction(float x) { return x - std::floor(x); }
 
 // Each slot's (jump, kink) pair += (jump w, kink w) with w = tap + f step, over count taps.
-ORVAN_OSC_INLINE inline void addCorrection(float (*slots)[2], const float* tap, const float* step, float f, float jump, float kink, int count)
+ORVAN_ALWAYS_INLINE inline void addCorrection(float (*slots)[2], const float* tap, const float* step, float f, float jump, float kink, int count)
 {
     float* out = slots[0];
     int n = 0;
-#if ORVAN_OSC_SSE2
+#if ORVAN_HAVE_SSE2_LANES
     const __m128 fv = _mm_set1_ps(f), jv = _mm_set1_ps(jump), kv = _mm_set1_ps(kink);
     for (; n + 4 <= count; n += 4) {
         const __m128 w = _mm_add_ps(_mm_loadu_ps(tap + n), _mm_mul_ps(fv, _mm_loadu_ps(step + n)));
@@ -234,7 +226,7 @@ void VaOscillator::resetVoice(int32_t voice)
     }
 }
 
-ORVAN_OSC_INLINE inline void VaOscillator::applyBoundary(SubVoice& s, int next, float offset) const
+ORVAN_ALWAYS_INLINE inline void VaOscillator::applyBoundary(SubVoice& s, int next, float offset) const
 {
     const WaveSegment* chain = waveform_->chain;
     const float m = s.morph;
@@ -303,7 +295,7 @@ void VaOscillator::renderSegments(SubVoice& s, float step, float morph, float* o
 }
 
 // The boundaries the phase has just passed, the wrap included.
-ORVAN_OSC_INLINE inline void VaOscillator::crossBoundaries(SubVoice& s, float& phase, float& segmentEnd, float& dc, float step,
+ORVAN_ALWAYS_INLINE inline void VaOscillator::crossBoundaries(SubVoice& s, float& phase, float& segmentEnd, float& dc, float step,
                                    float morph) const
 {
     do {
@@ -319,7 +311,7 @@ ORVAN_OSC_INLINE inline void VaOscillator::crossBoundaries(SubVoice& s, float& p
     } while (phase >= segmentEnd);
 }
 
-#if ORVAN_OSC_SSE2
+#if ORVAN_HAVE_SSE2_LANES
 // Four sub-voices' runs in the lanes of one vector, each lane rounding as renderSegments does.
 // Lanes from count on run copies into outputs of their own, and their states are not kept.
 void VaOscillator::renderSegmentLanes(SubVoice* const (&subs)[kLanes], const float (&steps)[kLanes],
@@ -348,7 +340,7 @@ void VaOscillator::renderSegmentLanes(SubVoice* const (&subs)[kLanes], const flo
     float* const q2 = ring[2];
     float* const q3 = ring[3];
     // One sample of all four lanes; its outputs are left in o.
-    auto sample = [&](__m128& o) ORVAN_OSC_INLINE {
+    auto sample = [&](__m128& o) ORVAN_ALWAYS_INLINE {
         const __m128 zero = _mm_setzero_ps();
         _mm_storel_pi(reinterpret_cast<__m64*>(q0 + 2 * r0), zero);
         _mm_storel_pi(reinterpret_cast<__m64*>(q1 + 2 * r1), zero);
@@ -512,7 +504,7 @@ void VaOscillator::processVoices(const VoiceBus* buses, int32_t count, int32_t f
     if (!buses || frames <= 0)
         return;
     int32_t done = 0;
-#if ORVAN_OSC_SSE2
+#if ORVAN_HAVE_SSE2_LANES
     bool scratch = true;
     for (int k = 0; k < kLanes; ++k)
         scratch = scratch && scratchBuffer(k);
@@ -533,7 +525,7 @@ void VaOscillator::processVoices(const VoiceBus* buses, int32_t count, int32_t f
 // mixed one voice after the other in the order of process().
 void VaOscillator::processGroup(const VoiceBus* buses, int32_t count, int32_t frames)
 {
-#if ORVAN_OSC_SSE2
+#if ORVAN_HAVE_SSE2_LANES
     Voice* voices[kLanes] = {};
     float* outs[kLanes][2] = {};
     int32_t n = 0;
