@@ -27,6 +27,8 @@ struct Sse2Lanes {
 
     static Sse2Lanes zero() { return {_mm_setzero_ps()}; }
     static Sse2Lanes splat(float x) { return {_mm_set1_ps(x)}; }
+    // {a, b, c, d}
+    static Sse2Lanes set(float a, float b, float c, float d) { return {_mm_setr_ps(a, b, c, d)}; }
     static Sse2Lanes splatBits(uint32_t x) { return {_mm_castsi128_ps(_mm_set1_epi32(static_cast<int>(x)))}; }
     static Sse2Lanes load(const float* from) { return {_mm_loadu_ps(from)}; }
     static Sse2Lanes loadAligned(const float* from) { return {_mm_load_ps(from)}; }
@@ -56,6 +58,7 @@ struct Sse2Lanes {
     friend Sse2Lanes operator&(Sse2Lanes a, Sse2Lanes b) { return {_mm_and_ps(a.v, b.v)}; }
     // All ones where a >= b, else all zeros (unordered pairs compare false).
     static Sse2Lanes greaterEqual(Sse2Lanes a, Sse2Lanes b) { return {_mm_cmpge_ps(a.v, b.v)}; }
+    static Sse2Lanes abs(Sse2Lanes a) { return {_mm_and_ps(a.v, _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF)))}; }
     static Sse2Lanes min(Sse2Lanes a, Sse2Lanes b) { return {_mm_min_ps(a.v, b.v)}; }
     static Sse2Lanes max(Sse2Lanes a, Sse2Lanes b) { return {_mm_max_ps(a.v, b.v)}; }
     // mask ? a : b, lane by lane (mask lanes all ones or all zeros).

@@ -15,7 +15,7 @@ inline void add(const float* source, float* out, int32_t frames)
     int32_t i = 0;
 #if ORVAN_HAVE_SSE2_LANES
     for (; i + 4 <= frames; i += 4)
-        _mm_storeu_ps(out + i, _mm_add_ps(_mm_loadu_ps(out + i), _mm_loadu_ps(source + i)));
+        (Sse2Lanes::load(out + i) + Sse2Lanes::load(source + i)).store(out + i);
 #endif
     for (; i < frames; ++i)
         out[i] += source[i];
@@ -26,9 +26,9 @@ inline void addScaled(const float* source, float* out, int32_t frames, float gai
 {
     int32_t i = 0;
 #if ORVAN_HAVE_SSE2_LANES
-    const __m128 g = _mm_set1_ps(gain);
+    const Sse2Lanes g = Sse2Lanes::splat(gain);
     for (; i + 4 <= frames; i += 4)
-        _mm_storeu_ps(out + i, _mm_add_ps(_mm_loadu_ps(out + i), _mm_mul_ps(_mm_loadu_ps(source + i), g)));
+        (Sse2Lanes::load(out + i) + Sse2Lanes::load(source + i) * g).store(out + i);
 #endif
     for (; i < frames; ++i)
         out[i] += source[i] * gain;
