@@ -40,7 +40,6 @@ struct UnitCalls {
                                 int32_t frames);
 
     // --- arpeggiator (the clock's tick is stepArpeggiator, engine/synth/ArpStepper.h) ---
-    static constexpr bool kArpeggiatorAvailable = true;
     // Restart empties the play list; reset keeps it and starts the walk from its first key.
     static void arpRestart(Layer& layer) { layer.arpeggiator.restart(); }
     static void arpReset(Layer& layer) { layer.arpeggiator.reset(); }
