@@ -1,11 +1,9 @@
 #include "editor/SynthEditor.h"
 
-#include "plugin/Synth.h"
-
 namespace orvan {
 
-SynthEditor::SynthEditor(Synth* synth, const char* const* parameterNames, const char*)
-    : AEffEditor(synth), synth_(synth), parameterNames_(parameterNames)
+SynthEditor::SynthEditor(vst::AudioEffect* effect, const char* const* parameterNames, const char*)
+    : ProductEditor(effect), parameterNames_(parameterNames)
 {
 }
 

@@ -14,7 +14,6 @@ struct Parameter {
     int8_t controller = -1; // MIDI controller number, negative for none
     int32_t minimum = 0;
     ParameterDisplayKind displayKind = ParameterDisplayKind::Integer;
-    int32_t spare = 0;
     float range = 0.0f; // maximum - minimum
     ParameterStorage storage = ParameterStorage::Float;
     void* variable = nullptr; // the bound program variable, null when unbound

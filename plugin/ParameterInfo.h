@@ -16,6 +16,7 @@ enum class ParameterDisplayKind : int32_t {
 };
 
 constexpr int32_t kNoController = 255;
+constexpr int32_t kNoRecordOffset = -1;
 
 // A row of a static parameter table; a row whose name is null ends the table.
 struct ParameterInfo {
@@ -25,7 +26,7 @@ struct ParameterInfo {
     int32_t minimum;
     int32_t maximum;
     ParameterDisplayKind displayKind;
-    int32_t spare;
+    int32_t recordOffset; // of the record byte the parameter mirrors; kNoRecordOffset for none
 };
 
 } // namespace orvan

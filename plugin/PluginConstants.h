@@ -14,7 +14,6 @@ constexpr float kMeterCoefficient = 0.1f;
 constexpr float kMidiLampHoldSeconds = 0.1f;
 constexpr double kLoadNew = 0.09999;
 constexpr double kLoadOld = 0.9;
-constexpr float kAudibleThreshold = 3.0517578125e-05f; // 2^-15
 constexpr uint32_t kBlockMxcsr = 0x1F80; // all exceptions masked, round to nearest
 
 // The largest block size the render buffers are made for; longer host blocks are

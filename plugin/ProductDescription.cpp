@@ -1,3 +1,4 @@
+#include "engine/core/VoiceCapacity.h"
 #include "plugin/ParameterTable.h"
 #include "plugin/PluginDescription.h"
 
@@ -21,7 +22,7 @@ const PluginDescription productDescription = {
     .x87Precision = 0,
     .x87Truncate = 1,
     .dcCorner = 5.0f,
-    .voiceCapacity = 160,
+    .voiceCapacity = kVoiceCapacity,
 };
 
 } // namespace orvan

@@ -1,9 +1,8 @@
 #include "plugin/Synth.h"
 
-#include "editor/SynthEditor.h"
-#include "plugin/EditorFactory.h"
-#include "plugin/Module.h"
-#include "plugin/SkinName.h"
+#include "plugin/ProductEditor.h"
+#include "plugin/model/Module.h"
+#include "plugin/model/SkinName.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -57,10 +56,6 @@ Synth::Synth(vst::HostCallback host) : SynthBase(host, productDescription)
     loadInitialPreset();
     chooseSkin();
 
-    setEditor(makeEditor(*this));
-    // The editor has no window yet, so the host is not offered one.
-    setFlag(vst::effFlagsHasEditor, false);
-
     ++shared.instanceCount;
 }
 
@@ -81,7 +76,14 @@ Synth::~Synth()
     voice_ = global_ = effects_ = nullptr;
 }
 
-SynthEditor* Synth::editor() const { return static_cast<SynthEditor*>(getEditor()); }
+void Synth::attachEditor(ProductEditor* editor)
+{
+    setEditor(editor);
+    // The editor has no window yet, so the host is not offered one.
+    setFlag(vst::effFlagsHasEditor, false);
+}
+
+ProductEditor* Synth::editor() const { return static_cast<ProductEditor*>(getEditor()); }
 
 // The skin name's base is looked up among the installed skins; a name that names none
 // falls back to the default skin. The path keeps the whole name, extension included.
@@ -106,19 +108,19 @@ void Synth::resume()
 void Synth::setParameter(int32_t index, float value)
 {
     SynthBase::setParameter(index, value);
-    if (SynthEditor* e = editor())
+    if (ProductEditor* e = editor())
         e->setParameter(index, value);
 }
 
 void Synth::channelActivity(int32_t channel, float level)
 {
-    if (SynthEditor* e = editor())
+    if (ProductEditor* e = editor())
         e->setMidiActivity(channel, level);
 }
 
 void Synth::refreshEditor()
 {
-    if (SynthEditor* e = editor())
+    if (ProductEditor* e = editor())
         e->bindSkinElements(false);
 }
 

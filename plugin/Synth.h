@@ -2,10 +2,10 @@
 
 #include "engine/synth/EngineHost.h"
 #include "engine/synth/SynthEngine.h"
-#include "plugin/ChunkDirectories.h"
-#include "plugin/PresetChunk.h"
-#include "plugin/PresetChunkReader.h"
-#include "plugin/PresetRecord.h"
+#include "plugin/model/ChunkDirectories.h"
+#include "plugin/model/PresetChunk.h"
+#include "plugin/model/PresetChunkReader.h"
+#include "plugin/model/PresetRecord.h"
 #include "plugin/SharedState.h"
 #include "plugin/SynthBase.h"
 
@@ -15,7 +15,7 @@
 
 namespace orvan {
 
-class SynthEditor;
+class ProductEditor;
 
 // The product's plug-in: one instance is one object, built in one piece by the
 // constructor. The engine's members hang under the "voice", "global" and "effects" nodes
@@ -76,8 +76,8 @@ public:
     const ChunkLoadResults& loadResults() const { return loadResults_; }
     ChunkLoadResults& loadResults() { return loadResults_; }
 
-    // Steps of a chunk load that the engine, the preset application and the legacy import
-    // fill in; until then they do nothing and report success.
+    // Steps of a chunk load: the engine's preset application, the legacy import and the
+    // oscillator slots' sample sets.
     virtual void applyPreset();
     virtual void resetVoiceState();
     virtual void importLegacyPreset(const uint8_t* data, int32_t size, bool isPreset);
@@ -92,7 +92,9 @@ public:
     // The sound engine's members and parts.
     SynthEngine& engine() { return engine_; }
 
-    SynthEditor* editor() const;
+    // The editor object, made by the library's factory after the instance (null without one).
+    void attachEditor(ProductEditor* editor);
+    ProductEditor* editor() const;
     Module& voiceNode() { return *voice_; }
     Module& globalNode() { return *global_; }
     Module& effectsNode() { return *effects_; }

@@ -1,7 +1,7 @@
 #include "plugin/SynthBase.h"
 
 #include "engine/core/SampleRateRange.h"
-#include "plugin/Module.h"
+#include "plugin/model/Module.h"
 #include "plugin/PluginConstants.h"
 
 #include <algorithm>
@@ -114,7 +114,6 @@ void SynthBase::buildParameters()
         p.minimum = row.minimum;
         p.range = static_cast<float>(row.maximum - row.minimum);
         p.displayKind = row.displayKind;
-        p.spare = row.spare;
         heldParameters_[i].store(std::numeric_limits<float>::quiet_NaN(), std::memory_order_relaxed);
     }
     parameterCount_ = count;

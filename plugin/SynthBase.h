@@ -2,13 +2,13 @@
 
 #include "platform/vst/AudioEffectX.h"
 #include "plugin/BlockGate.h"
-#include "plugin/ChannelState.h"
+#include "plugin/model/ChannelState.h"
 #include "plugin/EventQueue.h"
 #include "plugin/Parameter.h"
 #include "plugin/ParameterGate.h"
 #include "plugin/PluginDescription.h"
-#include "plugin/TimeState.h"
-#include "plugin/VoicePool.h"
+#include "plugin/model/TimeState.h"
+#include "plugin/model/VoicePool.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,7 +1,8 @@
 #include "plugin/Synth.h"
 
-#include "editor/SynthEditor.h"
+#include "engine/synth/InitialPreset.h"
 #include "plugin/ParameterTable.h"
+#include "plugin/ProductEditor.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -23,7 +24,7 @@ void Synth::setProgramName(char* name)
     std::memset(record_.prop.name, 0, sizeof record_.prop.name);
     if (name)
         std::memcpy(record_.prop.name, name, strnlen(name, sizeof record_.prop.name - 1));
-    if (SynthEditor* e = editor())
+    if (ProductEditor* e = editor())
         e->setPresetNameText(name);
 }
 
@@ -81,7 +82,7 @@ void Synth::buildChunkDirectories()
 void Synth::loadInitialPreset()
 {
     auto initial = std::make_unique<PresetRecord>(record_);
-    setInitialPreset(*initial);
+    fillInitialPreset(*initial);
     ChunkDirectories directories;
     directories.build(*initial);
     PresetChunk chunk;
@@ -94,7 +95,7 @@ void Synth::bindParameters()
 {
     for (int32_t i = 0; i < kBoundParameterCount && i < parameterCount(); ++i)
         bindParameter("%s", record_.bytes() + boundParameterOffset(i), ParameterStorage::Int8, parameterTable[i].name);
-    if (SynthEditor* e = editor())
+    if (ProductEditor* e = editor())
         e->updateControls(false);
 }
 

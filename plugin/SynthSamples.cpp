@@ -1,8 +1,8 @@
 #include "plugin/Synth.h"
 
 #include "content/Catalog.h"
-#include "editor/SynthEditor.h"
 #include "engine/samples/SampleSlots.h"
+#include "plugin/ProductEditor.h"
 
 #include <cstring>
 #include <strings.h>
@@ -18,7 +18,7 @@ constexpr const char* kFactoryFolder = "ROM";
 
 void reportProgress(void* context, int32_t slot, float fraction)
 {
-    if (SynthEditor* e = static_cast<Synth*>(context)->editor())
+    if (ProductEditor* e = static_cast<Synth*>(context)->editor())
         e->setLoadProgress(slot, fraction);
 }
 

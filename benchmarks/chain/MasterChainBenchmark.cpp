@@ -5,10 +5,10 @@
 
 #include "engine/preset/PresetBytes.h"
 #include "engine/synth/InitialPreset.h"
-#include "plugin/ChunkDirectories.h"
-#include "plugin/PresetChunk.h"
-#include "plugin/PresetChunkReader.h"
-#include "plugin/PresetRecord.h"
+#include "plugin/model/ChunkDirectories.h"
+#include "plugin/model/PresetChunk.h"
+#include "plugin/model/PresetChunkReader.h"
+#include "plugin/model/PresetRecord.h"
 #include "tools/testhost/Plugin.h"
 
 #include <benchmark/benchmark.h>

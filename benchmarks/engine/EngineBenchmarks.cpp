@@ -44,7 +44,7 @@ void BM_EnvelopeTick(benchmark::State& state)
     env.setParameter(Envelope::kSustain, 0.5f);
     env.setParameter(Envelope::kExponentialTail, 1.0f);
     for (int v = 0; v < 160; ++v)
-        env.noteOn(v, 0, 0, 0);
+        env.noteOn(v);
     for (auto _ : state) {
         for (int v = 0; v < 160; ++v)
             env.tick(v);

@@ -6,9 +6,7 @@
 #include "BenchmarkSignal.h"
 #include "engine/reverb/Reverb.h"
 
-#ifdef ORVAN_HAVE_TESTHOST
 #include "tools/testhost/Plugin.h"
-#endif
 
 #include <cstring>
 #include <string>
@@ -31,7 +29,6 @@ void orvanReverb(benchmark::State& state, float rate)
     });
 }
 
-#ifdef ORVAN_HAVE_TESTHOST
 void debianPlugin(benchmark::State& state, const char* path, float rate)
 {
     if (access(path, R_OK) != 0) {
@@ -67,13 +64,11 @@ void debianPlugin(benchmark::State& state, const char* path, float rate)
     });
     plugin->suspend();
 }
-#endif
 
 const bool registered = [] {
     for (float rate : {44100.0f, 96000.0f}) {
         const std::string r = std::to_string(static_cast<int>(rate));
         benchmark::RegisterBenchmark(("Side/" + r + "/OrvanReverb").c_str(), orvanReverb, rate);
-#ifdef ORVAN_HAVE_TESTHOST
         const struct {
             const char* name;
             const char* path;
@@ -85,7 +80,6 @@ const bool registered = [] {
         };
         for (const auto& p : plugins)
             benchmark::RegisterBenchmark(("Side/" + r + "/" + p.name).c_str(), debianPlugin, p.path, rate);
-#endif
     }
     return true;
 }();

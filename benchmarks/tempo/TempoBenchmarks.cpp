@@ -5,9 +5,9 @@
 #include "engine/arp/Arpeggiator.h"
 #include "engine/modulation/Lfo.h"
 #include "engine/modulation/TranceGate.h"
-#include "plugin/ChannelState.h"
-#include "plugin/TimeState.h"
-#include "tests/tempo/TempoRecords.h"
+#include "plugin/model/ChannelState.h"
+#include "plugin/model/TimeState.h"
+#include "tests/engine/TempoRecords.h"
 
 #include <benchmark/benchmark.h>
 
@@ -27,7 +27,7 @@ void lfoVoices(benchmark::State& st)
     lfo.setParameter(Lfo::kQuantise, 0.3f);
     const int voices = static_cast<int>(st.range(0));
     for (int v = 0; v < voices; ++v)
-        lfo.noteOn(v, 0, 0, 0);
+        lfo.noteOn(v);
     float sum = 0.0f;
     for (auto _ : st) {
         for (int v = 0; v < voices; ++v) {

@@ -5,7 +5,7 @@
 
 #include "content/Catalog.h"
 #include "platform/TextHelpers.h"
-#include "plugin/PresetRecord.h"
+#include "plugin/model/PresetRecord.h"
 
 #include <algorithm>
 #include <cstring>

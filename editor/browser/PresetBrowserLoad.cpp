@@ -4,7 +4,7 @@
 
 #include "content/Catalog.h"
 #include "platform/vst/VstAbi.h"
-#include "plugin/PresetRecord.h"
+#include "plugin/model/PresetRecord.h"
 #include "plugin/Synth.h"
 
 namespace orvan {

@@ -1,7 +1,7 @@
 #include "editor/presetfiles/KindPresetFile.h"
 
-#include "plugin/ChunkDirectory.h"
-#include "plugin/ChunkEntry.h"
+#include "plugin/model/ChunkDirectory.h"
+#include "plugin/model/ChunkEntry.h"
 #include "platform/TextHelpers.h"
 
 #include <cstring>

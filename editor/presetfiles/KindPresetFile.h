@@ -4,7 +4,7 @@
 // chunk entries of the kind's directory and a 16-byte end record of zeros. Older arpeggiator
 // and trance-gate files hold a bare pattern record instead.
 
-#include "plugin/PresetChunk.h"
+#include "plugin/model/PresetChunk.h"
 
 #include <cstdint>
 #include <string>

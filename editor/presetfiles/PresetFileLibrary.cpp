@@ -5,7 +5,7 @@
 
 #include "content/Catalog.h"
 #include "platform/File.h"
-#include "plugin/PresetRecord.h"
+#include "plugin/model/PresetRecord.h"
 #include "plugin/Synth.h"
 
 #include <cstring>

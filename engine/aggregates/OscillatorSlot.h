@@ -1,6 +1,6 @@
 #pragma once
 
-#include "plugin/Module.h"
+#include "plugin/model/Module.h"
 #include "engine/oscillator/VaOscillator.h"
 #include "engine/samples/SamplePlayer.h"
 #include "engine/samples/SampleSet.h"

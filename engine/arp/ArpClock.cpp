@@ -6,7 +6,7 @@
 #include "engine/modulation/HostTempo.h"
 #include "engine/preset/PresetBytes.h"
 #include "engine/preset/PresetScaling.h"
-#include "plugin/ChannelState.h"
+#include "plugin/model/ChannelState.h"
 
 #include <algorithm>
 #include <cmath>

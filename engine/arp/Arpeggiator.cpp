@@ -2,7 +2,7 @@
 
 #include "engine/core/SharedRandom.h"
 #include "engine/preset/PresetBytes.h"
-#include "plugin/ChannelState.h"
+#include "plugin/model/ChannelState.h"
 
 #include <algorithm>
 

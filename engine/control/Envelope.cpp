@@ -47,7 +47,7 @@ float Envelope::segmentTicks(State state) const
     return x * x * x * value(kTimeScale) * controlRate();
 }
 
-void Envelope::noteOn(int32_t voice, float, float, int32_t)
+void Envelope::noteOn(int32_t voice)
 {
     if (!valid(voice))
         return;

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "plugin/Module.h"
+#include "engine/core/VoiceCapacity.h"
+#include "plugin/model/Module.h"
 
 #include <cstdint>
 
@@ -26,12 +27,12 @@ public:
 
     enum State : uint8_t { kOff, kReleasing, kSustaining, kDecaying, kHolding, kAttacking, kDelaying };
 
-    static constexpr int32_t kVoices = 256;
+    static constexpr int32_t kVoices = kVoiceCapacity;
 
     Envelope();
 
     void reset() override;
-    void noteOn(int32_t voice, float value1, float value2, int32_t value3) override;
+    void noteOn(int32_t voice) override;
     void noteOff(int32_t voice) override;
     bool isVoiceActive(int32_t voice) const override;
 

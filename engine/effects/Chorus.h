@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/effects/DelayLine.h"
-#include "plugin/Module.h"
+#include "plugin/model/Module.h"
 
 #include <atomic>
 #include <cstdint>

@@ -2,7 +2,7 @@
 
 #include "engine/effects/InsertMix.h"
 #include "engine/effects/UnitMath.h"
-#include "engine/filters/Sse2Lanes.h"
+#include "engine/core/Lanes.h"
 
 #include <algorithm>
 #include <cmath>

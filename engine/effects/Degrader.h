@@ -1,6 +1,6 @@
 #pragma once
 
-#include "plugin/Module.h"
+#include "plugin/model/Module.h"
 
 #include <cstdint>
 

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "plugin/Module.h"
+#include "engine/core/VoiceCapacity.h"
+#include "plugin/model/Module.h"
 
 #include <atomic>
 #include <cstdint>
@@ -12,7 +13,7 @@ namespace orvan {
 // per mode. The master chain uses voice 0; processing is in place.
 class LadderFilter : public Module {
 public:
-    static constexpr int32_t kVoices = 256;
+    static constexpr int32_t kVoices = kVoiceCapacity;
     static constexpr int32_t kModes = 20;
     static constexpr int32_t kDefaultMode = 3; // the four-pole low-pass
     enum Parameter : int32_t { kCutoff = 0, kResonance = 1 };

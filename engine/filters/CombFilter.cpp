@@ -1,6 +1,6 @@
 #include "engine/filters/CombFilter.h"
 
-#include "engine/SemitoneRatio.h"
+#include "engine/core/SemitoneRatio.h"
 #include "engine/filters/VoiceFilterValues.h"
 
 #include <algorithm>

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "plugin/Module.h"
+#include "engine/core/VoiceCapacity.h"
+#include "plugin/model/Module.h"
 
 #include <cstdint>
 
@@ -11,7 +12,7 @@ namespace orvan {
 // The first stage's band is held to -1..1, so full resonance self-oscillates without growing.
 class MultiFilter : public Module {
 public:
-    static constexpr int32_t kVoices = 256;
+    static constexpr int32_t kVoices = kVoiceCapacity;
     static constexpr int32_t kModes = 12;
     static constexpr int kMaxStages = 4;
 

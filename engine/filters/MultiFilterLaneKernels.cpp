@@ -1,6 +1,6 @@
 #include "engine/filters/MultiFilterKernels.h"
 
-#include "engine/filters/Sse2Lanes.h"
+#include "engine/core/Lanes.h"
 
 #include <algorithm>
 #include <array>
@@ -183,7 +183,7 @@ private:
     // One step: every lane runs its stage once on its sample. In the steps that fill and drain
     // the chains (Masked), lanes without a sample keep their state and coefficients.
     template <bool Masked>
-    [[gnu::always_inline]] void advance(float* const (&io)[2], int32_t t, int32_t frames)
+    ORVAN_ALWAYS_INLINE void advance(float* const (&io)[2], int32_t t, int32_t frames)
     {
         V x[kVectors], notchIn[kVectors];
         feed(io, t, t < frames, x, notchIn);
@@ -196,7 +196,7 @@ private:
     }
 
     template <int J, bool Masked>
-    [[gnu::always_inline]] void runVector(V in, V notchIn, int32_t t, int32_t frames)
+    ORVAN_ALWAYS_INLINE void runVector(V in, V notchIn, int32_t t, int32_t frames)
     {
         constexpr bool kFirst = L::holdsFirst(J);
         const V mg = V::splat(kStep) * g_[J];

@@ -1,20 +1,12 @@
 #include "engine/filters/StateVariableFilter.h"
 
-#include "engine/filters/Sse2Lanes.h"
+#include "engine/core/Lanes.h"
 #include "engine/filters/VoiceFilterValues.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <utility>
-
-#if defined(__GNUC__)
-#define SVF_INLINE inline __attribute__((always_inline))
-#define SVF_LAMBDA_INLINE __attribute__((always_inline))
-#else
-#define SVF_LAMBDA_INLINE
-#define SVF_INLINE inline
-#endif
 
 namespace orvan {
 
@@ -30,7 +22,7 @@ template <>
 inline float constant<float>(float x) { return x; }
 
 #if ORVAN_HAVE_SSE2_LANES
-inline Sse2Lanes absOf(Sse2Lanes v) { return {_mm_and_ps(v.v, _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF)))}; }
+inline Sse2Lanes absOf(Sse2Lanes v) { return Sse2Lanes::abs(v); }
 template <>
 inline Sse2Lanes constant<Sse2Lanes>(float x) { return Sse2Lanes::splat(x); }
 #endif
@@ -43,7 +35,7 @@ struct Coefficients {
 // g s times the saturating factor w + o |v|. Without saturation (o = 0) the factor is exactly
 // 1, and the product is left out.
 template <bool Saturating, class V>
-SVF_INLINE V driven(V gs, V v, const Coefficients<V>& t)
+ORVAN_ALWAYS_INLINE inline V driven(V gs, V v, const Coefficients<V>& t)
 {
     if constexpr (Saturating)
         return gs * (t.w + t.o * absOf(v));
@@ -54,7 +46,7 @@ SVF_INLINE V driven(V gs, V v, const Coefficients<V>& t)
 // Two-pole stage: s[lo] low, s[hi] high, s[bp] band with inverted sign. Both stages saturate
 // on the first stage's band s[2], read after its update.
 template <bool Saturating, class V>
-SVF_INLINE void twoPole(V* s, int lo, int hi, int bp, V x, V g, V damping, const Coefficients<V>& t)
+ORVAN_ALWAYS_INLINE inline void twoPole(V* s, int lo, int hi, int bp, V x, V g, V damping, const Coefficients<V>& t)
 {
     const V guard = constant<V>(kDenormalGuard);
     s[bp] = s[bp] - g * s[hi] + guard;
@@ -63,7 +55,7 @@ SVF_INLINE void twoPole(V* s, int lo, int hi, int bp, V x, V g, V damping, const
 }
 
 template <int Structure, int Tap, bool Saturating, class V>
-SVF_INLINE V sample(V* s, V g, V x, const Coefficients<V>& t)
+ORVAN_ALWAYS_INLINE inline V sample(V* s, V g, V x, const Coefficients<V>& t)
 {
     const V guard = constant<V>(kDenormalGuard);
     V y;
@@ -163,15 +155,15 @@ struct LaneBatch {
 };
 
 // Stores the first count of four vectors, one per voice, at sample i of channel c.
-inline void storeVoices(const LaneBatch& b, int c, int32_t i, __m128 v0, __m128 v1, __m128 v2, __m128 v3)
+inline void storeVoices(const LaneBatch& b, int c, int32_t i, Sse2Lanes v0, Sse2Lanes v1, Sse2Lanes v2, Sse2Lanes v3)
 {
-    _mm_storeu_ps(b.bus[0][c] + i, v0);
+    v0.store(b.bus[0][c] + i);
     if (b.count > 1)
-        _mm_storeu_ps(b.bus[1][c] + i, v1);
+        v1.store(b.bus[1][c] + i);
     if (b.count > 2)
-        _mm_storeu_ps(b.bus[2][c] + i, v2);
+        v2.store(b.bus[2][c] + i);
     if (b.count > 3)
-        _mm_storeu_ps(b.bus[3][c] + i, v3);
+        v3.store(b.bus[3][c] + i);
 }
 
 // Written out without loops over channels or samples, so that the states stay in registers.
@@ -188,9 +180,10 @@ void runLanes(LaneBatch& b, int32_t frames)
     Sse2Lanes gl = b.g[0], gr = b.g[1];
     const Sse2Lanes stepL = b.gStep[0], stepR = b.gStep[1];
     const Coefficients<Sse2Lanes> t = b.t;
-    auto step = [&](__m128& l, __m128& r) SVF_LAMBDA_INLINE {
-        l = sample<Structure, Tap, Saturating>(sl, gl, Sse2Lanes{l}, t).v;
-        r = sample<Structure, Tap, Saturating>(sr, gr, Sse2Lanes{r}, t).v;
+    using V = Sse2Lanes;
+    auto step = [&](V& l, V& r) ORVAN_ALWAYS_INLINE {
+        l = sample<Structure, Tap, Saturating>(sl, gl, l, t);
+        r = sample<Structure, Tap, Saturating>(sr, gr, r, t);
         gl = gl + stepL;
         gr = gr + stepR;
     };
@@ -198,28 +191,28 @@ void runLanes(LaneBatch& b, int32_t frames)
     int32_t i = 0;
     for (; i + 4 <= frames; i += 4) {
         // Four samples of four voices, turned so that each vector holds one sample of all.
-        __m128 l0 = _mm_loadu_ps(b.bus[0][0] + i), l1 = _mm_loadu_ps(b.bus[1][0] + i);
-        __m128 l2 = _mm_loadu_ps(b.bus[2][0] + i), l3 = _mm_loadu_ps(b.bus[3][0] + i);
-        __m128 r0 = _mm_loadu_ps(b.bus[0][1] + i), r1 = _mm_loadu_ps(b.bus[1][1] + i);
-        __m128 r2 = _mm_loadu_ps(b.bus[2][1] + i), r3 = _mm_loadu_ps(b.bus[3][1] + i);
-        _MM_TRANSPOSE4_PS(l0, l1, l2, l3);
-        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+        V l0 = V::load(b.bus[0][0] + i), l1 = V::load(b.bus[1][0] + i);
+        V l2 = V::load(b.bus[2][0] + i), l3 = V::load(b.bus[3][0] + i);
+        V r0 = V::load(b.bus[0][1] + i), r1 = V::load(b.bus[1][1] + i);
+        V r2 = V::load(b.bus[2][1] + i), r3 = V::load(b.bus[3][1] + i);
+        V::transpose(l0, l1, l2, l3);
+        V::transpose(r0, r1, r2, r3);
         step(l0, r0);
         step(l1, r1);
         step(l2, r2);
         step(l3, r3);
-        _MM_TRANSPOSE4_PS(l0, l1, l2, l3);
-        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+        V::transpose(l0, l1, l2, l3);
+        V::transpose(r0, r1, r2, r3);
         storeVoices(b, 0, i, l0, l1, l2, l3);
         storeVoices(b, 1, i, r0, r1, r2, r3);
     }
     for (; i < frames; ++i) {
-        __m128 l = _mm_setr_ps(b.bus[0][0][i], b.bus[1][0][i], b.bus[2][0][i], b.bus[3][0][i]);
-        __m128 r = _mm_setr_ps(b.bus[0][1][i], b.bus[1][1][i], b.bus[2][1][i], b.bus[3][1][i]);
+        V l = V::set(b.bus[0][0][i], b.bus[1][0][i], b.bus[2][0][i], b.bus[3][0][i]);
+        V r = V::set(b.bus[0][1][i], b.bus[1][1][i], b.bus[2][1][i], b.bus[3][1][i]);
         step(l, r);
         alignas(16) float y[2][kLanes];
-        _mm_store_ps(y[0], l);
-        _mm_store_ps(y[1], r);
+        l.storeAligned(y[0]);
+        r.storeAligned(y[1]);
         for (int k = 0; k < b.count; ++k) {
             b.bus[k][0][i] = y[0][k];
             b.bus[k][1][i] = y[1][k];
@@ -244,7 +237,7 @@ constexpr auto makeLaneRunners(std::integer_sequence<int, Modes...>)
 constexpr std::array<LaneRunner, StateVariableFilter::kModes> kLaneRunners[2] = {
     makeLaneRunners<false>(kModeSequence), makeLaneRunners<true>(kModeSequence)};
 
-Sse2Lanes lanesOf(const float (&x)[kLanes]) { return Sse2Lanes{_mm_setr_ps(x[0], x[1], x[2], x[3])}; }
+Sse2Lanes lanesOf(const float (&x)[kLanes]) { return Sse2Lanes::set(x[0], x[1], x[2], x[3]); }
 #endif
 
 } // namespace
@@ -378,22 +371,22 @@ void StateVariableFilter::processVoices(const VoiceBus* buses, int32_t count, in
             b.gStep[c] = lanesOf(step[c]);
             // Four states of four voices at a time, turned into one vector per state.
             for (int j = 0; j < 8; j += 4) {
-                __m128 x0 = _mm_loadu_ps(v[0]->channel[c].s + j), x1 = _mm_loadu_ps(v[1]->channel[c].s + j);
-                __m128 x2 = _mm_loadu_ps(v[2]->channel[c].s + j), x3 = _mm_loadu_ps(v[3]->channel[c].s + j);
-                _MM_TRANSPOSE4_PS(x0, x1, x2, x3);
-                b.s[c][j] = {x0};
-                b.s[c][j + 1] = {x1};
-                b.s[c][j + 2] = {x2};
-                b.s[c][j + 3] = {x3};
+                Sse2Lanes x0 = Sse2Lanes::load(v[0]->channel[c].s + j), x1 = Sse2Lanes::load(v[1]->channel[c].s + j);
+                Sse2Lanes x2 = Sse2Lanes::load(v[2]->channel[c].s + j), x3 = Sse2Lanes::load(v[3]->channel[c].s + j);
+                Sse2Lanes::transpose(x0, x1, x2, x3);
+                b.s[c][j] = x0;
+                b.s[c][j + 1] = x1;
+                b.s[c][j + 2] = x2;
+                b.s[c][j + 3] = x3;
             }
         }
         kLaneRunners[saturating ? 1 : 0][mode_](b, frames);
         for (int c = 0; c < 2; ++c)
             for (int j = 0; j < 8; j += 4) {
-                __m128 x[kLanes] = {b.s[c][j].v, b.s[c][j + 1].v, b.s[c][j + 2].v, b.s[c][j + 3].v};
-                _MM_TRANSPOSE4_PS(x[0], x[1], x[2], x[3]);
+                Sse2Lanes x[kLanes] = {b.s[c][j], b.s[c][j + 1], b.s[c][j + 2], b.s[c][j + 3]};
+                Sse2Lanes::transpose(x[0], x[1], x[2], x[3]);
                 for (int32_t k = 0; k < n; ++k)
-                    _mm_storeu_ps(v[k]->channel[c].s + j, x[k]);
+                    x[k].store(v[k]->channel[c].s + j);
             }
         for (int32_t k = 0; k < n; ++k)
             for (int c = 0; c < 2; ++c)

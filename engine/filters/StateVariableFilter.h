@@ -1,6 +1,7 @@
 #pragma once
 
-#include "plugin/Module.h"
+#include "engine/core/VoiceCapacity.h"
+#include "plugin/model/Module.h"
 
 #include <cstdint>
 
@@ -10,7 +11,7 @@ namespace orvan {
 // times output tap (mode / 3: low, high, band, band-removed).
 class StateVariableFilter : public Module {
 public:
-    static constexpr int32_t kVoices = 256;
+    static constexpr int32_t kVoices = kVoiceCapacity;
     static constexpr int32_t kModes = 12;
 
     StateVariableFilter();

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "plugin/Module.h"
+#include "engine/core/VoiceCapacity.h"
+#include "plugin/model/Module.h"
 
 #include <cstdint>
 
@@ -10,7 +11,7 @@ namespace orvan {
 class VoiceDistortion : public Module {
 public:
     enum Parameter : int32_t { kDrive, kTrim, kBoost, kParameterCount };
-    static constexpr int32_t kVoices = 256;
+    static constexpr int32_t kVoices = kVoiceCapacity;
 
     VoiceDistortion();
 

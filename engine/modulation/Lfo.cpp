@@ -2,7 +2,7 @@
 
 #include "engine/core/SharedRandom.h"
 #include "engine/modulation/HostTempo.h"
-#include "plugin/TimeState.h"
+#include "plugin/model/TimeState.h"
 
 #include <algorithm>
 #include <cmath>
@@ -120,7 +120,7 @@ void Lfo::setWaveform(int32_t type, const int8_t* custom)
     storeTable(t);
 }
 
-void Lfo::noteOn(int32_t voice, float, float, int32_t)
+void Lfo::noteOn(int32_t voice)
 {
     if (!valid(voice))
         return;

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "plugin/Module.h"
+#include "engine/core/VoiceCapacity.h"
+#include "plugin/model/Module.h"
 
 #include <atomic>
 #include <cstdint>
@@ -30,7 +31,7 @@ public:
         kSine, kTriangle, kSawDown, kSawUp, kSquare, kConstant, kRandom, kSampleAndHold, kCustom,
     };
 
-    static constexpr int32_t kVoices = 256;
+    static constexpr int32_t kVoices = kVoiceCapacity;
     static constexpr int32_t kTableSize = 16;
     static constexpr int32_t kSyncPeriods = 24;
     static constexpr float kQuantiseOff = 256.0f;
@@ -45,7 +46,7 @@ public:
     Lfo();
 
     void reset() override;
-    void noteOn(int32_t voice, float value1, float value2, int32_t value3) override;
+    void noteOn(int32_t voice) override;
 
     // Stores the type; types 0..5 build their table, 8 copies custom (null keeps the table),
     // the random types keep it. An unknown type keeps the table too.

@@ -3,12 +3,9 @@
 // The mixing loops of the voice paths, written out in SIMD where the target has SSE2. Every
 // sample is rounded as in the plain loops.
 
-#include <cstdint>
+#include "engine/core/Lanes.h"
 
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
-#define ORVAN_MIX_SSE2 1
-#endif
+#include <cstdint>
 
 namespace orvan::mix {
 
@@ -16,9 +13,9 @@ namespace orvan::mix {
 inline void add(const float* source, float* out, int32_t frames)
 {
     int32_t i = 0;
-#if ORVAN_MIX_SSE2
+#if ORVAN_HAVE_SSE2_LANES
     for (; i + 4 <= frames; i += 4)
-        _mm_storeu_ps(out + i, _mm_add_ps(_mm_loadu_ps(out + i), _mm_loadu_ps(source + i)));
+        (Sse2Lanes::load(out + i) + Sse2Lanes::load(source + i)).store(out + i);
 #endif
     for (; i < frames; ++i)
         out[i] += source[i];
@@ -28,10 +25,10 @@ inline void add(const float* source, float* out, int32_t frames)
 inline void addScaled(const float* source, float* out, int32_t frames, float gain)
 {
     int32_t i = 0;
-#if ORVAN_MIX_SSE2
-    const __m128 g = _mm_set1_ps(gain);
+#if ORVAN_HAVE_SSE2_LANES
+    const Sse2Lanes g = Sse2Lanes::splat(gain);
     for (; i + 4 <= frames; i += 4)
-        _mm_storeu_ps(out + i, _mm_add_ps(_mm_loadu_ps(out + i), _mm_mul_ps(_mm_loadu_ps(source + i), g)));
+        (Sse2Lanes::load(out + i) + Sse2Lanes::load(source + i) * g).store(out + i);
 #endif
     for (; i < frames; ++i)
         out[i] += source[i] * gain;

@@ -1,6 +1,7 @@
 #include "engine/oscillator/VaOscillator.h"
 
-#include "engine/SemitoneRatio.h"
+#include "engine/core/Lanes.h"
+#include "engine/core/SemitoneRatio.h"
 #include "engine/core/SharedRandom.h"
 #include "engine/core/Unison.h"
 #include "engine/oscillator/BlepRows.h"
@@ -10,15 +11,6 @@
 #include <cstdio>
 #include <cstring>
 
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
-#define ORVAN_OSC_SSE2 1
-#endif
-#if defined(__GNUC__)
-#define ORVAN_OSC_INLINE __attribute__((always_inline))
-#else
-#define ORVAN_OSC_INLINE
-#endif
 #include <cstddef>
 
 namespace orvan {
@@ -45,17 +37,18 @@ float polySine(float x)
 float fraction(float x) { return x - std::floor(x); }
 
 // Each slot's (jump, kink) pair += (jump w, kink w) with w = tap + f step, over count taps.
-ORVAN_OSC_INLINE inline void addCorrection(float (*slots)[2], const float* tap, const float* step, float f, float jump, float kink, int count)
+ORVAN_ALWAYS_INLINE inline void addCorrection(float (*slots)[2], const float* tap, const float* step, float f, float jump, float kink, int count)
 {
     float* out = slots[0];
     int n = 0;
-#if ORVAN_OSC_SSE2
-    const __m128 fv = _mm_set1_ps(f), jv = _mm_set1_ps(jump), kv = _mm_set1_ps(kink);
+#if ORVAN_HAVE_SSE2_LANES
+    using V = Sse2Lanes;
+    const V fv = V::splat(f), jv = V::splat(jump), kv = V::splat(kink);
     for (; n + 4 <= count; n += 4) {
-        const __m128 w = _mm_add_ps(_mm_loadu_ps(tap + n), _mm_mul_ps(fv, _mm_loadu_ps(step + n)));
-        const __m128 j = _mm_mul_ps(jv, w), k = _mm_mul_ps(kv, w);
-        _mm_storeu_ps(out + 2 * n, _mm_add_ps(_mm_loadu_ps(out + 2 * n), _mm_unpacklo_ps(j, k)));
-        _mm_storeu_ps(out + 2 * n + 4, _mm_add_ps(_mm_loadu_ps(out + 2 * n + 4), _mm_unpackhi_ps(j, k)));
+        const V w = V::load(tap + n) + fv * V::load(step + n);
+        const V j = jv * w, k = kv * w;
+        (V::load(out + 2 * n) + V::interleaveLow(j, k)).store(out + 2 * n);
+        (V::load(out + 2 * n + 4) + V::interleaveHigh(j, k)).store(out + 2 * n + 4);
     }
 #endif
     for (; n < count; ++n) {
@@ -234,7 +227,7 @@ void VaOscillator::resetVoice(int32_t voice)
     }
 }
 
-ORVAN_OSC_INLINE inline void VaOscillator::applyBoundary(SubVoice& s, int next, float offset) const
+ORVAN_ALWAYS_INLINE inline void VaOscillator::applyBoundary(SubVoice& s, int next, float offset) const
 {
     const WaveSegment* chain = waveform_->chain;
     const float m = s.morph;
@@ -303,7 +296,7 @@ void VaOscillator::renderSegments(SubVoice& s, float step, float morph, float* o
 }
 
 // The boundaries the phase has just passed, the wrap included.
-ORVAN_OSC_INLINE inline void VaOscillator::crossBoundaries(SubVoice& s, float& phase, float& segmentEnd, float& dc, float step,
+ORVAN_ALWAYS_INLINE inline void VaOscillator::crossBoundaries(SubVoice& s, float& phase, float& segmentEnd, float& dc, float step,
                                    float morph) const
 {
     do {
@@ -319,7 +312,7 @@ ORVAN_OSC_INLINE inline void VaOscillator::crossBoundaries(SubVoice& s, float& p
     } while (phase >= segmentEnd);
 }
 
-#if ORVAN_OSC_SSE2
+#if ORVAN_HAVE_SSE2_LANES
 // Four sub-voices' runs in the lanes of one vector, each lane rounding as renderSegments does.
 // Lanes from count on run copies into outputs of their own, and their states are not kept.
 void VaOscillator::renderSegmentLanes(SubVoice* const (&subs)[kLanes], const float (&steps)[kLanes],
@@ -339,71 +332,69 @@ void VaOscillator::renderSegmentLanes(SubVoice* const (&subs)[kLanes], const flo
         ring[k] = subs[k]->corrections[0];
         position[k] = s.ring;
     }
-    __m128 p = _mm_load_ps(phase), e = _mm_load_ps(segmentEnd), a = _mm_load_ps(acc), v = _mm_load_ps(y);
-    __m128 d = _mm_load_ps(dc);
-    const __m128 st = _mm_loadu_ps(steps);
+    using V = Sse2Lanes;
+    V p = V::loadAligned(phase), e = V::loadAligned(segmentEnd), a = V::loadAligned(acc), v = V::loadAligned(y);
+    V d = V::loadAligned(dc);
+    const V st = V::load(steps);
     int32_t r0 = position[0], r1 = position[1], r2 = position[2], r3 = position[3];
     float* const q0 = ring[0];
     float* const q1 = ring[1];
     float* const q2 = ring[2];
     float* const q3 = ring[3];
     // One sample of all four lanes; its outputs are left in o.
-    auto sample = [&](__m128& o) ORVAN_OSC_INLINE {
-        const __m128 zero = _mm_setzero_ps();
-        _mm_storel_pi(reinterpret_cast<__m64*>(q0 + 2 * r0), zero);
-        _mm_storel_pi(reinterpret_cast<__m64*>(q1 + 2 * r1), zero);
-        _mm_storel_pi(reinterpret_cast<__m64*>(q2 + 2 * r2), zero);
-        _mm_storel_pi(reinterpret_cast<__m64*>(q3 + 2 * r3), zero);
+    auto sample = [&](V& o) ORVAN_ALWAYS_INLINE {
+        const V zero = V::zero();
+        zero.storePair(q0 + 2 * r0);
+        zero.storePair(q1 + 2 * r1);
+        zero.storePair(q2 + 2 * r2);
+        zero.storePair(q3 + 2 * r3);
         r0 = (r0 + 1) & (kRing - 1);
         r1 = (r1 + 1) & (kRing - 1);
         r2 = (r2 + 1) & (kRing - 1);
         r3 = (r3 + 1) & (kRing - 1);
-        p = _mm_add_ps(p, st);
-        if (int crossed = _mm_movemask_ps(_mm_cmpge_ps(p, e))) [[unlikely]] {
-            _mm_store_ps(phase, p);
-            _mm_store_ps(segmentEnd, e);
-            _mm_store_ps(dc, d);
+        p = p + st;
+        if (int crossed = V::greaterEqual(p, e).mask()) [[unlikely]] {
+            p.storeAligned(phase);
+            e.storeAligned(segmentEnd);
+            d.storeAligned(dc);
             const int32_t at[kLanes] = {r0, r1, r2, r3};
             for (int k = 0; k < kLanes; ++k, crossed >>= 1)
                 if (crossed & 1) {
                     subs[k]->ring = at[k];
                     crossBoundaries(*subs[k], phase[k], segmentEnd[k], dc[k], steps[k], morphs[k]);
                 }
-            p = _mm_load_ps(phase);
-            e = _mm_load_ps(segmentEnd);
-            d = _mm_load_ps(dc);
+            p = V::loadAligned(phase);
+            e = V::loadAligned(segmentEnd);
+            d = V::loadAligned(dc);
         }
         // Each lane's (jump, kink) pair, turned into a vector of jumps and one of kinks.
-        const __m128 zero2 = _mm_setzero_ps();
-        const __m128 c01 = _mm_unpacklo_ps(_mm_loadl_pi(zero2, reinterpret_cast<const __m64*>(q0 + 2 * r0)),
-                                           _mm_loadl_pi(zero2, reinterpret_cast<const __m64*>(q1 + 2 * r1)));
-        const __m128 c23 = _mm_unpacklo_ps(_mm_loadl_pi(zero2, reinterpret_cast<const __m64*>(q2 + 2 * r2)),
-                                           _mm_loadl_pi(zero2, reinterpret_cast<const __m64*>(q3 + 2 * r3)));
-        const __m128 jumps = _mm_movelh_ps(c01, c23);
-        const __m128 kinks = _mm_movehl_ps(c23, c01);
-        a = _mm_add_ps(a, kinks);
-        v = _mm_add_ps(v, _mm_add_ps(_mm_mul_ps(st, _mm_sub_ps(a, v)), jumps));
-        o = _mm_add_ps(v, d);
+        const V c01 = V::interleaveLow(V::loadPair(q0 + 2 * r0), V::loadPair(q1 + 2 * r1));
+        const V c23 = V::interleaveLow(V::loadPair(q2 + 2 * r2), V::loadPair(q3 + 2 * r3));
+        const V jumps = V::lowHalves(c01, c23);
+        const V kinks = V::highHalves(c01, c23);
+        a = a + kinks;
+        v = v + (st * (a - v) + jumps);
+        o = v + d;
     };
     // Lanes from count on write to their own spare outputs.
     int32_t i = 0;
     for (; i + 4 <= frames; i += 4) {
-        __m128 o0, o1, o2, o3;
+        V o0, o1, o2, o3;
         sample(o0);
         sample(o1);
         sample(o2);
         sample(o3);
-        _MM_TRANSPOSE4_PS(o0, o1, o2, o3);
-        _mm_storeu_ps(outs[0] + i, o0);
-        _mm_storeu_ps(outs[1] + i, o1);
-        _mm_storeu_ps(outs[2] + i, o2);
-        _mm_storeu_ps(outs[3] + i, o3);
+        V::transpose(o0, o1, o2, o3);
+        o0.store(outs[0] + i);
+        o1.store(outs[1] + i);
+        o2.store(outs[2] + i);
+        o3.store(outs[3] + i);
     }
     for (; i < frames; ++i) {
-        __m128 o;
+        V o;
         sample(o);
         alignas(16) float x[kLanes];
-        _mm_store_ps(x, o);
+        o.storeAligned(x);
         for (int k = 0; k < kLanes; ++k)
             outs[k][i] = x[k];
     }
@@ -411,9 +402,9 @@ void VaOscillator::renderSegmentLanes(SubVoice* const (&subs)[kLanes], const flo
     position[1] = r1;
     position[2] = r2;
     position[3] = r3;
-    _mm_store_ps(phase, p);
-    _mm_store_ps(acc, a);
-    _mm_store_ps(y, v);
+    p.storeAligned(phase);
+    a.storeAligned(acc);
+    v.storeAligned(y);
     for (int k = 0; k < count; ++k) {
         SubVoice& s = *subs[k];
         s.phase = phase[k];
@@ -512,7 +503,7 @@ void VaOscillator::processVoices(const VoiceBus* buses, int32_t count, int32_t f
     if (!buses || frames <= 0)
         return;
     int32_t done = 0;
-#if ORVAN_OSC_SSE2
+#if ORVAN_HAVE_SSE2_LANES
     bool scratch = true;
     for (int k = 0; k < kLanes; ++k)
         scratch = scratch && scratchBuffer(k);
@@ -533,7 +524,7 @@ void VaOscillator::processVoices(const VoiceBus* buses, int32_t count, int32_t f
 // mixed one voice after the other in the order of process().
 void VaOscillator::processGroup(const VoiceBus* buses, int32_t count, int32_t frames)
 {
-#if ORVAN_OSC_SSE2
+#if ORVAN_HAVE_SSE2_LANES
     Voice* voices[kLanes] = {};
     float* outs[kLanes][2] = {};
     int32_t n = 0;

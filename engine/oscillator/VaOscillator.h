@@ -1,9 +1,10 @@
 #pragma once
 
+#include "engine/core/VoiceCapacity.h"
 #include "engine/filters/VoiceDistortion.h"
 #include "engine/oscillator/PanRamp.h"
 #include "engine/oscillator/Waveform.h"
-#include "plugin/Module.h"
+#include "plugin/model/Module.h"
 
 #include <cstdint>
 
@@ -27,7 +28,7 @@ public:
     };
     enum VoiceValue : int32_t { kVoiceGain, kVoicePan, kPitchOffset, kMorphOffset };
 
-    static constexpr int32_t kVoices = 256;
+    static constexpr int32_t kVoices = kVoiceCapacity;
     static constexpr int32_t kSubVoices = 5;
     static constexpr int32_t kRing = 32;
     static constexpr int32_t kDcEntries = 128;

@@ -2,7 +2,7 @@
 
 #include "engine/preset/PresetBytes.h"
 #include "engine/preset/PresetTypes.h"
-#include "plugin/PresetRecord.h"
+#include "plugin/model/PresetRecord.h"
 
 #include <cstdint>
 

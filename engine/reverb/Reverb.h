@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/reverb/ReverbAdapter.h"
-#include "plugin/Module.h"
+#include "plugin/model/Module.h"
 
 #include <atomic>
 #include <cstdint>

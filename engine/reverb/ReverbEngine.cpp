@@ -42,12 +42,12 @@ ReverbEngine::ReverbEngine()
 
     RecursiveLockGuard guard(lock_);
     earlyLevelConstant_ = 0.3f;
-    runGroups({0, 3, 4});
+    runGroups({Group::kCounts, Group::kCombTaps, Group::kAllpassDelays});
     density_ = 1.0f;
-    runGroups({0, 1, 2, 3, 4});
+    runGroups({Group::kCounts, Group::kCombLengths, Group::kDecay, Group::kCombTaps, Group::kAllpassDelays});
     early_.setStages();
     early_.setDirect(0.0f);
-    runGroups({3});
+    runGroups({Group::kCombTaps});
     early_.setDiffusion(0.07f);
     setPreDelay(0.0f);
     setModulation(0.1f);
@@ -55,11 +55,11 @@ ReverbEngine::ReverbEngine()
     setSize(0.5f);
     lateDelayMs_ = 400.0f;
     lateFeeder_.setDelays(360.0f, 440.0f);
-    runGroups({2});
+    runGroups({Group::kDecay});
     setDamping(10000.0f);
     decay_ = 1.8f;
     early_.setDecayShape(1.8f);
-    runGroups({2});
+    runGroups({Group::kDecay});
     setRoomType(0);
     setQuality(1);
 }
@@ -73,7 +73,7 @@ void ReverbEngine::setDecay(float seconds)
     RecursiveLockGuard guard(lock_);
     decay_ = std::clamp(seconds, 0.01f, 45.0f);
     early_.setDecayShape(decay_);
-    runGroups({2});
+    runGroups({Group::kDecay});
 }
 
 void ReverbEngine::setDamping(float hz)
@@ -89,7 +89,7 @@ void ReverbEngine::setDamping(float hz)
         delayDamping_ = damping(1.6f * w, rate_);
         dampingHz_ = f;
     }
-    runGroups({2});
+    runGroups({Group::kDecay});
 }
 
 void ReverbEngine::setSize(float x)
@@ -97,7 +97,7 @@ void ReverbEngine::setSize(float x)
     RecursiveLockGuard guard(lock_);
     size_ = std::clamp(std::sqrt(std::max(x, 0.0f)), 0.0f, 0.99f);
     early_.setSize(size_);
-    runGroups({0, 1, 2, 3, 4, 7});
+    runGroups({Group::kCounts, Group::kCombLengths, Group::kDecay, Group::kCombTaps, Group::kAllpassDelays, Group::kModulation});
 }
 
 void ReverbEngine::setRoomType(int32_t type)
@@ -113,7 +113,7 @@ void ReverbEngine::setRoomType(int32_t type)
     setEarlyDiffusion(defaults.earlyDiffusion);
     setSpread(defaults.spread);
     setLateDelay(0.0f, defaults.lateDelay);
-    runGroups({0, 1, 2, 3, 4, 5, 6, 7});
+    runGroups({Group::kCounts, Group::kCombLengths, Group::kDecay, Group::kCombTaps, Group::kAllpassDelays, Group::kAllpassGains, Group::kCuts, Group::kModulation});
 }
 
 void ReverbEngine::setEarlyDiffusion(float x)
@@ -147,7 +147,7 @@ void ReverbEngine::setModulation(float x)
     modulation_ = std::clamp(x, 0.0f, 1.0f) * 0.9f + 0.1f;
     if (wasOff)
         inputModulator_.clear();
-    runGroups({7});
+    runGroups({Group::kModulation});
     setSpread(spread_);
 }
 
@@ -156,7 +156,7 @@ void ReverbEngine::setLateDelay(float, float ms)
     RecursiveLockGuard guard(lock_);
     lateDelayMs_ = std::clamp(ms, 50.0f, 750.0f);
     lateFeeder_.setDelays(0.9f * lateDelayMs_, 1.1f * lateDelayMs_);
-    runGroups({2});
+    runGroups({Group::kDecay});
 }
 
 void ReverbEngine::setPreDelay(float ms)
@@ -173,7 +173,7 @@ void ReverbEngine::setCuts(float lowHz, float highHz)
     RecursiveLockGuard guard(lock_);
     lowCutHz_ = std::clamp(lowHz, 20.0f, 10000.0f);
     highCutHz_ = std::min(std::max(highHz, 200.0f), 0.48f * rate_);
-    runGroups({6});
+    runGroups({Group::kCuts});
 }
 
 void ReverbEngine::getCuts(float& lowHz, float& highHz) const
@@ -211,39 +211,38 @@ void ReverbEngine::resetEarlyDirect(float)
 {
     RecursiveLockGuard guard(lock_);
     early_.setDirect(0.0f);
-    runGroups({3});
+    runGroups({Group::kCombTaps});
 }
 
 void ReverbEngine::resetEarlyLevel(float)
 {
     RecursiveLockGuard guard(lock_);
     earlyLevelConstant_ = 0.3f;
-    runGroups({0, 3, 4});
+    runGroups({Group::kCounts, Group::kCombTaps, Group::kAllpassDelays});
 }
 
 void ReverbEngine::resetDensity(float)
 {
     RecursiveLockGuard guard(lock_);
     density_ = 1.0f;
-    runGroups({0, 1, 2, 3, 4});
+    runGroups({Group::kCounts, Group::kCombLengths, Group::kDecay, Group::kCombTaps, Group::kAllpassDelays});
     early_.setStages();
 }
 
 // ---- coefficient groups -----------------------------------------------------------------
 
-void ReverbEngine::runGroups(std::initializer_list<int32_t> groups)
+void ReverbEngine::runGroups(std::initializer_list<Group> groups)
 {
-    for (int32_t g : groups) {
+    for (Group g : groups) {
         switch (g) {
-        case 0: groupCounts(); break;
-        case 1: groupCombLengths(); break;
-        case 2: groupDecay(); break;
-        case 3: groupCombTaps(); break;
-        case 4: groupAllpassDelays(); break;
-        case 5: groupAllpassGains(); break;
-        case 6: groupCuts(); break;
-        case 7: groupModulation(); break;
-        default: break;
+        case Group::kCounts: groupCounts(); break;
+        case Group::kCombLengths: groupCombLengths(); break;
+        case Group::kDecay: groupDecay(); break;
+        case Group::kCombTaps: groupCombTaps(); break;
+        case Group::kAllpassDelays: groupAllpassDelays(); break;
+        case Group::kAllpassGains: groupAllpassGains(); break;
+        case Group::kCuts: groupCuts(); break;
+        case Group::kModulation: groupModulation(); break;
         }
     }
     updateLevels();
@@ -455,7 +454,7 @@ void ReverbEngine::setQuality(int32_t flag)
         input_[side].setTargetRate(rate_);
         output_[side].setSourceRate(rate_);
     }
-    runGroups({0, 1, 2, 3, 4, 5, 6, 7});
+    runGroups({Group::kCounts, Group::kCombLengths, Group::kDecay, Group::kCombTaps, Group::kAllpassDelays, Group::kAllpassGains, Group::kCuts, Group::kModulation});
     setBlockSize(saved);
     clear();
 }

@@ -99,7 +99,11 @@ public:
     float currentWet() const { return wetGain_; }
 
 private:
-    void runGroups(std::initializer_list<int32_t> groups);
+    // The coefficient groups a setting change recomputes, in this order when several do.
+    enum class Group : uint8_t {
+        kCounts, kCombLengths, kDecay, kCombTaps, kAllpassDelays, kAllpassGains, kCuts, kModulation,
+    };
+    void runGroups(std::initializer_list<Group> groups);
     void groupCounts();
     void groupCombLengths();
     void groupDecay();
@@ -163,16 +167,17 @@ private:
     float earlyLevelConstant_ = 0.3f;
     float density_ = 1.0f;
 
-    int32_t combPairs_ = 0;    // N
-    int32_t allpassPairs_ = 0; // M
-    float baseLength_ = 0.0f;  // D1, ms
-    float lengthRatio_ = 0.0f; // D2
-    float allpassBase_ = 0.0f; // D3, ms
-    float shortShape_ = 0.0f;  // e
-    float earlyLevel_ = 0.0f;  // E
-    float lateLevel_ = 0.0f;   // Lv
-    double averageGain_ = 1.0; // Aavg
-    float feedGain_ = 0.0f;    // G
+    // What the coefficient groups derive from the room type and the settings.
+    int32_t combPairs_ = 0;    // comb pairs in use
+    int32_t allpassPairs_ = 0; // allpass pairs in use
+    float baseLength_ = 0.0f;  // the shortest comb, ms
+    float lengthRatio_ = 0.0f; // longest over shortest comb
+    float allpassBase_ = 0.0f; // the shortest allpass, ms
+    float shortShape_ = 0.0f;  // the room type's shape of the short combs
+    float earlyLevel_ = 0.0f;  // gain of the early reflections
+    float lateLevel_ = 0.0f;   // gain of the late tail
+    double averageGain_ = 1.0; // mean of the combs' and the late feeder's gain over the shortest comb
+    float feedGain_ = 0.0f;    // gain into the comb bank
 };
 
 } // namespace orvan

@@ -1,6 +1,6 @@
 #include "engine/samples/SamplePlayer.h"
 
-#include "engine/SemitoneRatio.h"
+#include "engine/core/SemitoneRatio.h"
 #include "engine/core/SharedRandom.h"
 #include "engine/core/Unison.h"
 #include "engine/samples/SampleFileFormat.h"

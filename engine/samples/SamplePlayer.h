@@ -1,9 +1,10 @@
 #pragma once
 
+#include "engine/core/VoiceCapacity.h"
 #include "engine/filters/VoiceDistortion.h"
 #include "engine/oscillator/PanRamp.h"
 #include "engine/samples/SampleSet.h"
-#include "plugin/Module.h"
+#include "plugin/model/Module.h"
 
 #include <atomic>
 #include <cstdint>
@@ -30,7 +31,7 @@ public:
     enum PlayMode : int32_t { kForward, kBackwardLoop, kBackwardOnce, kPingPong, kPlayModeCount };
     enum Quality : int32_t { kNearest, kLinear, kCubic, kAdaptive, kQuintic, kQualityCount };
 
-    static constexpr int32_t kVoices = 256;
+    static constexpr int32_t kVoices = kVoiceCapacity;
     static constexpr int32_t kSubVoices = 5;
     // Zone samples advanced per output sample are held to this; larger steps only alias.
     static constexpr float kMaxStep = 256.0f;

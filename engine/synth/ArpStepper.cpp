@@ -2,7 +2,7 @@
 
 #include "engine/arp/ArpClock.h"
 #include "engine/synth/NoteEngine.h"
-#include "plugin/Voice.h"
+#include "plugin/model/Voice.h"
 
 #include <algorithm>
 
@@ -35,9 +35,9 @@ public:
             if (c_.record.layer[layer_].lfo[j][kLfoTrigger] != 2)
                 continue;
             const int32_t k = 2 * j + 1; // the layer's own instance
-            layer.lfo[k].noteOn(0, 0.0f, 0.0f, 0);
-            layer.rateFade[k].noteOn(0, 0.0f, 0.0f, 0);
-            layer.depthFade[k].noteOn(0, 0.0f, 0.0f, 0);
+            layer.lfo[k].noteOn(0);
+            layer.rateFade[k].noteOn(0);
+            layer.depthFade[k].noteOn(0);
         }
     }
 

@@ -4,9 +4,9 @@
 #include "engine/preset/PresetBytes.h"
 #include "engine/synth/BoundBytes.h"
 #include "engine/synth/Modifier.h"
-#include "plugin/ChannelState.h"
-#include "plugin/Voice.h"
-#include "plugin/VoicePool.h"
+#include "plugin/model/ChannelState.h"
+#include "plugin/model/Voice.h"
+#include "plugin/model/VoicePool.h"
 
 #include <algorithm>
 #include <atomic>
@@ -243,38 +243,26 @@ void ControlTick::tickVoice(Voice& v, int32_t samples)
         const float pan = clamp01(byteUnit(osc[kOscPan]) + mod[dest::kSlotFirst + 3 * i + 1]);
         const float octaveVolume = clamp01(byteUnit(osc[kOscOctaveUpVolume]) + mod[dest::kSlotFirst + 3 * i + 2]);
         const float value60 = byteUnit(osc[kOscPlayerValue60]);
-        const bool octaveUp = osc[kOscOctaveUp] != 0;
-        if (slot.oscillatorFlag) {
-            VaOscillator& o = slot.oscillator[0];
-            o.setVoicePitch(pitch + kOscillatorOctave, vs);
-            o.setParameter(VaOscillator::kGain, volume);
-            o.setParameter(VaOscillator::kPan, pan);
-            o.setParameter(VaOscillator::kDistortion, value60);
-            o.setVoiceValue(VaOscillator::kVoiceGain, p.gain[i][0], vs);
-            o.setVoiceValue(VaOscillator::kMorphOffset, shape, vs);
-            if (octaveUp) {
-                VaOscillator& u = slot.oscillator[1];
-                u.setVoicePitch(octavePitch + kOscillatorOctave, vs);
-                u.setParameter(VaOscillator::kGain, octaveVolume);
-                u.setParameter(VaOscillator::kPan, pan);
-                u.setParameter(VaOscillator::kDistortion, value60);
-                u.setVoiceValue(VaOscillator::kVoiceGain, p.gain[i][1], vs);
-                u.setVoiceValue(VaOscillator::kMorphOffset, shape, vs);
-            }
-        } else {
-            SamplePlayer& s = slot.player[0];
-            UnitCalls::playerSetPitch(s, pitch, vs);
-            s.setParameter(0, volume);
-            s.setParameter(1, pan);
-            s.setParameter(7, value60);
-            UnitCalls::playerSetVoiceGain(s, p.gain[i][0], vs);
-            if (octaveUp) {
-                SamplePlayer& u = slot.player[1];
-                UnitCalls::playerSetPitch(u, octavePitch, vs);
-                u.setParameter(0, octaveVolume);
-                u.setParameter(1, pan);
-                u.setParameter(7, value60);
-                UnitCalls::playerSetVoiceGain(u, p.gain[i][1], vs);
+        // Unit 0 plays the slot, unit 1 its octave-up double.
+        const float pitches[2] = {pitch, octavePitch};
+        const float volumes[2] = {volume, octaveVolume};
+        const int32_t units = osc[kOscOctaveUp] != 0 ? 2 : 1;
+        for (int32_t j = 0; j < units; ++j) {
+            if (slot.oscillatorFlag) {
+                VaOscillator& o = slot.oscillator[j];
+                o.setVoicePitch(pitches[j] + kOscillatorOctave, vs);
+                o.setParameter(VaOscillator::kGain, volumes[j]);
+                o.setParameter(VaOscillator::kPan, pan);
+                o.setParameter(VaOscillator::kDistortion, value60);
+                o.setVoiceValue(VaOscillator::kVoiceGain, p.gain[i][j], vs);
+                o.setVoiceValue(VaOscillator::kMorphOffset, shape, vs);
+            } else {
+                SamplePlayer& s = slot.player[j];
+                UnitCalls::playerSetPitch(s, pitches[j], vs);
+                s.setParameter(SamplePlayer::kGain, volumes[j]);
+                s.setParameter(SamplePlayer::kPan, pan);
+                s.setParameter(SamplePlayer::kDistortion, value60);
+                UnitCalls::playerSetVoiceGain(s, p.gain[i][j], vs);
             }
         }
     }

@@ -5,7 +5,7 @@
 #include "engine/synth/EngineHost.h"
 #include "engine/synth/EngineState.h"
 #include "engine/synth/UnitCalls.h"
-#include "plugin/PresetRecord.h"
+#include "plugin/model/PresetRecord.h"
 
 #include <cstdint>
 
@@ -40,8 +40,6 @@ struct EngineContext {
     // The preset's arpeggiator when on, else the layer's unless switched off.
     const int8_t* arpRecord(int32_t layer) const
     {
-        if (!UnitCalls::kArpeggiatorAvailable)
-            return nullptr;
         if (record.arpeggiator[preset::kArpOn] != 0)
             return record.arpeggiator;
         const int8_t* own = record.layer[layer].arpeggiator;

@@ -4,6 +4,7 @@
 #include "engine/aggregates/MasterSection.h"
 #include "engine/aggregates/OscillatorSlot.h"
 #include "engine/aggregates/VoiceParams.h"
+#include "engine/core/VoiceCapacity.h"
 #include "engine/synth/ModDestination.h"
 #include "engine/synth/ZoneWeights.h"
 
@@ -18,7 +19,7 @@ class ChannelState;
 struct EngineState {
     static constexpr int32_t kSlots = 4;
     static constexpr int32_t kLayers = 4;
-    static constexpr int32_t kVoices = 160;
+    static constexpr int32_t kVoices = kVoiceCapacity;
     // Silence counters start here after a reset, so every tail test sees long silence.
     static constexpr int32_t kLongSilence = 1879048192;
 

@@ -2,7 +2,7 @@
 
 #include "engine/preset/ByteValues.h"
 #include "engine/preset/PresetBytes.h"
-#include "plugin/PresetRecord.h"
+#include "plugin/model/PresetRecord.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
 #include "engine/synth/ModulationMatrix.h"
 
 #include "engine/preset/PresetBytes.h"
-#include "plugin/ChannelState.h"
+#include "plugin/model/ChannelState.h"
 
 namespace orvan {
 

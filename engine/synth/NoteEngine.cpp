@@ -4,8 +4,8 @@
 #include "engine/preset/PresetBytes.h"
 #include "engine/synth/BoundBytes.h"
 #include "engine/synth/Modifier.h"
-#include "plugin/ChannelState.h"
-#include "plugin/VoicePool.h"
+#include "plugin/model/ChannelState.h"
+#include "plugin/model/VoicePool.h"
 
 #include <algorithm>
 #include <atomic>
@@ -337,13 +337,13 @@ Voice* NoteEngine::startVoice(ChannelState& s, int32_t l, int32_t key, int32_t v
     layer.flt.resetVoice(vs);
     layer.svf.resetVoice(vs);
     layer.cutoffSmoother.resetVoice(vs);
-    layer.filterEnvelope.noteOn(vs, 0.0f, 0.0f, 0);
+    layer.filterEnvelope.noteOn(vs);
     layer.amountSmoother.resetVoice(vs);
     layer.distortion.resetVoice(vs);
-    layer.ampEnvelope.noteOn(vs, 0.0f, 0.0f, 0);
+    layer.ampEnvelope.noteOn(vs);
     for (int32_t k : {0, 2}) {
-        layer.rateFade[k].noteOn(vs, 0.0f, 0.0f, 0);
-        layer.depthFade[k].noteOn(vs, 0.0f, 0.0f, 0);
+        layer.rateFade[k].noteOn(vs);
+        layer.depthFade[k].noteOn(vs);
         UnitCalls::lfoVoiceStart(layer.lfo[k], ls.lfo[k / 2], layer.rateFade[k], vs);
     }
 
@@ -422,12 +422,12 @@ void NoteEngine::glideVoices(int32_t, int32_t l, int32_t key, int32_t, int32_t d
         if (!retrigger)
             continue;
         const int32_t vs = v->slot;
-        layer.filterEnvelope.noteOn(vs, v->pitch, 0.0f, 0);
+        layer.filterEnvelope.noteOn(vs);
         layer.distortion.resetVoice(vs);
-        layer.ampEnvelope.noteOn(vs, 0.0f, 0.0f, 0);
+        layer.ampEnvelope.noteOn(vs);
         for (int32_t k : {0, 2}) {
-            layer.rateFade[k].noteOn(vs, 0.0f, 0.0f, 0);
-            layer.depthFade[k].noteOn(vs, 0.0f, 0.0f, 0);
+            layer.rateFade[k].noteOn(vs);
+            layer.depthFade[k].noteOn(vs);
             UnitCalls::lfoVoiceStart(layer.lfo[k], c_.record.layer[l].lfo[k / 2], layer.rateFade[k], vs);
         }
     }

@@ -3,7 +3,7 @@
 #include "engine/core/SharedRandom.h"
 #include "engine/preset/PresetBytes.h"
 #include "engine/synth/InsertSlotTable.h"
-#include "plugin/ChannelState.h"
+#include "plugin/model/ChannelState.h"
 
 #include <atomic>
 #include <cmath>
@@ -127,11 +127,11 @@ void PresetApplication::applyInsertSlot(EffectSlot& slot, const InsertSlotSectio
     }
     if (master) {
         for (const InsertParam& p : kMasterInsertParams)
-            if (p.type == t)
+            if (p.type == type)
                 unit->setParameter(p.parameter, mapped(block[p.byte], p.mapping));
     } else {
         for (const InsertParam& p : kLayerInsertParams)
-            if (p.type == t)
+            if (p.type == type)
                 unit->setParameter(p.parameter, mapped(block[p.byte], p.mapping));
     }
 }

@@ -4,15 +4,29 @@
 #include "engine/preset/PresetBytes.h"
 #include "engine/synth/BoundBytes.h"
 #include "engine/synth/InsertSlotTable.h"
-#include "plugin/AudibleLength.h"
-#include "plugin/ChannelState.h"
-#include "plugin/Voice.h"
-#include "plugin/VoicePool.h"
+#include "plugin/model/AudibleLength.h"
+#include "plugin/model/ChannelState.h"
+#include "plugin/model/Voice.h"
+#include "plugin/model/VoicePool.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
+
+// The audio path, top-down. render visits the active voices in list order. Each voice runs
+// its source units (oscillators, or sample players for sampled slots) into a buffer of its
+// own; a voice whose units draw no random numbers defers its oscillators, and voices wait in
+// a batch of four per layer so that their oscillators and state-variable filters run side
+// by side in SIMD lanes (renderVoices). Then each voice's filter and distortion run, and its
+// gain ramp mixes it into its layer bus. Each layer bus runs its chain (insert slots, trance
+// gate, delay) into the output pair; the master insert slots and the global trance gate
+// follow, and postRender runs the rest of the master chain (filter, equaliser, delay,
+// reverb, limiter).
+//
+// Configuration reaches the units as calls broadcast down the module tree (sample rate,
+// block size, tempo). The preset record is read here without a lock: other threads change
+// it only under the audio lock, and bytes a host parameter binds are relaxed atomics.
 
 namespace orvan {
 
@@ -31,6 +45,17 @@ void add(float** to, float* const* from, int32_t frames)
     for (int c = 0; c < 2; ++c)
         if (to[c])
             mix::add(from[c], to[c], frames);
+}
+
+// A delay's settings from its section, each plus its modulation sum; the layer delays and
+// the master delay share one section layout and one set of destinations.
+void setDelaySettings(Delay& d, const int8_t* dly, const ModDestinations& mod)
+{
+    d.setMix(clamp01(byteUnit(dly[kDelayMix]) + mod[dest::kDelayMix]));
+    d.setParameter(Delay::kBothFeedbacks, clamp01(byteUnit(dly[kDelayFeedback]) + mod[dest::kDelayFeedback]));
+    d.setParameter(Delay::kModDepth, clamp01(byteUnit(dly[kDelayModulation]) + mod[dest::kDelayModulation]));
+    d.setParameter(Delay::kBothLowCuts, clamp01(byteUnit(dly[kDelayLowCut]) + mod[dest::kDelayLowCut]));
+    d.setParameter(Delay::kBothDampings, clamp01(byteUnit(dly[kDelayHighCut]) + mod[dest::kDelayHighCut]));
 }
 
 bool hasTail(int8_t type) { return type == 1 || type == 2; } // flanger and phaser ring on
@@ -66,10 +91,10 @@ bool Renderer::planSources(const Voice& v, SourceCalls& calls) const
             if ((j == 1 && !octaveUp) || p.gain[i][j] == 0.0f)
                 continue;
             if (slot.oscillatorFlag) {
-                calls.units |= static_cast<uint8_t>(1u << (2 * i + j));
+                calls.units |= unitBit(i, j);
                 calls.anyRandom = calls.anyRandom || !slot.oscillator[j].rendersSegments();
             } else if (UnitCalls::playerVoiceActive(slot.player[j], vs)) {
-                calls.units |= static_cast<uint8_t>(1u << (2 * i + j));
+                calls.units |= unitBit(i, j);
                 calls.anyRandom = true;
                 sounding = true;
             }
@@ -81,15 +106,16 @@ bool Renderer::planSources(const Voice& v, SourceCalls& calls) const
 
 void Renderer::runSources(const Voice& v, uint8_t units, float** bus, int32_t n)
 {
-    EngineState& st = c_.state;
-    for (int32_t b = 0; units != 0; ++b, units >>= 1) {
-        if ((units & 1) == 0)
-            continue;
-        OscillatorSlot& slot = st.slots[b / 2];
-        if (slot.oscillatorFlag)
-            slot.oscillator[b % 2].process(bus, bus, n, v.slot);
-        else
-            slot.player[b % 2].process(bus, bus, n, v.slot);
+    for (int32_t i = 0; i < EngineState::kSlots; ++i) {
+        OscillatorSlot& slot = c_.state.slots[i];
+        for (int32_t j = 0; j < 2; ++j) {
+            if ((units & unitBit(i, j)) == 0)
+                continue;
+            if (slot.oscillatorFlag)
+                slot.oscillator[j].process(bus, bus, n, v.slot);
+            else
+                slot.player[j].process(bus, bus, n, v.slot);
+        }
     }
 }
 
@@ -103,30 +129,41 @@ Module* Renderer::voiceFilter(int32_t l) const
 void Renderer::flushBatch(int32_t l, int32_t n)
 {
     Batch& batch = batches_[l];
-    Layer& layer = c_.state.layers[l];
-    // Deferred oscillators, slot after slot as each voice would have called them.
-    for (int32_t b = 0; b < 2 * EngineState::kSlots; ++b) {
-        VaOscillator::VoiceBus buses[kBatchVoices];
-        int32_t count = 0;
-        for (int32_t k = 0; k < batch.count; ++k)
-            if ((batch.deferred[k] >> b) & 1)
-                buses[count++] = {{batchBuffer(l, k, 0), batchBuffer(l, k, 1)}, batch.voices[k]->slot};
-        if (count > 0)
-            c_.state.slots[b / 2].oscillator[b % 2].processVoices(buses, count, n);
-    }
     StateVariableFilter::VoiceBus buses[kBatchVoices];
     for (int32_t k = 0; k < batch.count; ++k)
         buses[k] = {{batchBuffer(l, k, 0), batchBuffer(l, k, 1)}, batch.voices[k]->slot};
-    if (batch.filter == &layer.svf)
-        layer.svf.processVoices(buses, batch.count, n);
-    else if (batch.filter)
-        for (int32_t k = 0; k < batch.count; ++k)
-            batch.filter->process(buses[k].channel, buses[k].channel, n, buses[k].voice);
-    for (int32_t k = 0; k < batch.count; ++k) {
-        layer.distortion.process(buses[k].channel, buses[k].channel, n, buses[k].voice);
-        mixIntoLayer(*batch.voices[k], buses[k].channel, n);
-    }
+    renderVoices(l, batch.voices, batch.deferred, buses, batch.count, batch.filter, n);
     batch.count = 0;
+}
+
+void Renderer::renderVoices(int32_t l, Voice* const* voices, const uint8_t* deferred,
+                            const StateVariableFilter::VoiceBus* buses, int32_t count, Module* filter, int32_t n)
+{
+    Layer& layer = c_.state.layers[l];
+    // Deferred oscillators, slot after slot as each voice would have called them.
+    for (int32_t i = 0; i < EngineState::kSlots; ++i) {
+        for (int32_t j = 0; j < 2; ++j) {
+            VaOscillator::VoiceBus lanes[kBatchVoices];
+            int32_t playing = 0;
+            for (int32_t k = 0; k < count; ++k)
+                if ((deferred[k] & unitBit(i, j)) != 0)
+                    lanes[playing++] = {{buses[k].channel[0], buses[k].channel[1]}, buses[k].voice};
+            if (playing > 0)
+                c_.state.slots[i].oscillator[j].processVoices(lanes, playing, n);
+        }
+    }
+    if (filter == &layer.svf)
+        layer.svf.processVoices(buses, count, n);
+    else if (filter)
+        for (int32_t k = 0; k < count; ++k) {
+            float* channel[2] = {buses[k].channel[0], buses[k].channel[1]};
+            filter->process(channel, channel, n, buses[k].voice);
+        }
+    for (int32_t k = 0; k < count; ++k) {
+        float* channel[2] = {buses[k].channel[0], buses[k].channel[1]};
+        layer.distortion.process(channel, channel, n, buses[k].voice);
+        mixIntoLayer(*voices[k], channel, n);
+    }
 }
 
 void Renderer::mixIntoLayer(Voice& v, float** scratch, int32_t n)
@@ -243,12 +280,13 @@ void Renderer::render(float** output, int32_t n)
             }
             flushBatch(l, n);
         } else {
+            // Longer than a batch buffer: the voice alone, every source at once.
             clear(scratch, n);
             runSources(v, calls.units, scratch, n);
-            if (filter)
-                filter->process(scratch, scratch, n, v.slot);
-            st.layers[l].distortion.process(scratch, scratch, n, v.slot);
-            mixIntoLayer(v, scratch, n);
+            const StateVariableFilter::VoiceBus bus = {{scratch[0], scratch[1]}, v.slot};
+            Voice* const alone = &v;
+            const uint8_t nothingDeferred = 0;
+            renderVoices(l, &alone, &nothingDeferred, &bus, 1, filter, n);
         }
         if (done && freeable(v)) {
             pool.release(&v);
@@ -326,13 +364,8 @@ void Renderer::runLayer(int32_t l, float** output, int32_t n)
             clear(bus, n);
         const ModDestinations& mod = st.mod;
         if (layer.delayActive != 0) {
-            Delay& d = layer.delay;
-            d.setMix(clamp01(byteUnit(dly[kDelayMix]) + mod[dest::kDelayMix]));
-            d.setParameter(Delay::kBothFeedbacks, clamp01(byteUnit(dly[kDelayFeedback]) + mod[dest::kDelayFeedback]));
-            d.setParameter(Delay::kModDepth, clamp01(byteUnit(dly[kDelayModulation]) + mod[dest::kDelayModulation]));
-            d.setParameter(Delay::kBothLowCuts, clamp01(byteUnit(dly[kDelayLowCut]) + mod[dest::kDelayLowCut]));
-            d.setParameter(Delay::kBothDampings, clamp01(byteUnit(dly[kDelayHighCut]) + mod[dest::kDelayHighCut]));
-            d.process(bus, bus, n, 0);
+            setDelaySettings(layer.delay, dly, mod);
+            layer.delay.process(bus, bus, n, 0);
         }
         if (audibleLength(bus, n) != 0) {
             layer.delayActive = 1;
@@ -384,7 +417,7 @@ void Renderer::runMasterInserts(float** output, int32_t n, bool layersActive)
                                  gainOrZero(clamp01(byteUnit(block[kEffectDry]) + mod[kMasterDryWetDestinations[s][0]])),
                                  gainOrZero(clamp01(byteUnit(block[kEffectWet]) + mod[kMasterDryWetDestinations[s][1]])));
         for (const ModulatedInsertParam& m : kMasterModulatedParams) {
-            if (m.type != t)
+            if (m.type != type)
                 continue;
             const float x = byteUnit(block[m.byte]) + mod[m.destination[s]];
             unit->setParameter(m.parameter, m.bipolar ? bipolar(x) : clamp01(x));
@@ -433,11 +466,7 @@ int32_t Renderer::runMasterDelay(float** output, int32_t n)
     const ModDestinations& mod = c_.state.mod;
     Delay& d = c_.state.master.delay;
     d.setAuxFlag(true);
-    d.setMix(clamp01(byteUnit(dly[kDelayMix]) + mod[dest::kDelayMix]));
-    d.setParameter(Delay::kBothFeedbacks, clamp01(byteUnit(dly[kDelayFeedback]) + mod[dest::kDelayFeedback]));
-    d.setParameter(Delay::kModDepth, clamp01(byteUnit(dly[kDelayModulation]) + mod[dest::kDelayModulation]));
-    d.setParameter(Delay::kBothLowCuts, clamp01(byteUnit(dly[kDelayLowCut]) + mod[dest::kDelayLowCut]));
-    d.setParameter(Delay::kBothDampings, clamp01(byteUnit(dly[kDelayHighCut]) + mod[dest::kDelayHighCut]));
+    setDelaySettings(d, dly.data(), mod);
     if (d.tempo() != c_.tempo())
         d.setTempo(c_.tempo());
     d.process(output, output, n, 0);

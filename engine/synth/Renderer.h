@@ -36,7 +36,8 @@ private:
         Voice* voices[kBatchVoices] = {};
         uint8_t deferred[kBatchVoices] = {}; // source units left to render at the flush
     };
-    // The units a voice plays: bit 2 slot + unit (the second unit is the octave-up double).
+    // The units a voice plays, one bit each (unit 1 of a slot is the octave-up double).
+    static constexpr uint8_t unitBit(int32_t slot, int32_t unit) { return static_cast<uint8_t>(1u << (2 * slot + unit)); }
     struct SourceCalls {
         uint8_t units = 0;
         bool anyRandom = false; // a unit that draws random numbers, so it runs in visiting order
@@ -47,6 +48,10 @@ private:
     Module* voiceFilter(int32_t layer) const;
     float* batchBuffer(int32_t layer, int32_t entry, int channel) { return batchBuffers_[layer][entry][channel]; }
     void flushBatch(int32_t layer, int32_t frames);
+    // The rest of a voice after the sources it ran at once: its deferred oscillators (four
+    // voices at a time), the voice filter, the distortion and the mix into the layer bus.
+    void renderVoices(int32_t layer, Voice* const* voices, const uint8_t* deferred,
+                      const StateVariableFilter::VoiceBus* buses, int32_t count, Module* filter, int32_t frames);
     void mixIntoLayer(Voice& v, float** scratch, int32_t frames);
     bool finished(const Voice& v) const;
     bool freeable(const Voice& v) const;

@@ -18,7 +18,7 @@ struct EngineContext;
 // one place that changes when its unit changes.
 struct UnitCalls {
     // --- LFO: value -1..1 of a voice after its tick ---
-    static void lfoNoteOn(Lfo& lfo, int32_t voice) { lfo.noteOn(voice, 0.0f, 0.0f, 0); }
+    static void lfoNoteOn(Lfo& lfo, int32_t voice) { lfo.noteOn(voice); }
     // A layer LFO's voice start: the rate the voice's first tick will use is in place first,
     // so that a free-running voice starts at the phase of its own rate.
     static void lfoVoiceStart(Lfo& lfo, const int8_t* record, const Envelope& rateFade, int32_t voice)
@@ -40,7 +40,6 @@ struct UnitCalls {
                                 int32_t frames);
 
     // --- arpeggiator (the clock's tick is stepArpeggiator, engine/synth/ArpStepper.h) ---
-    static constexpr bool kArpeggiatorAvailable = true;
     // Restart empties the play list; reset keeps it and starts the walk from its first key.
     static void arpRestart(Layer& layer) { layer.arpeggiator.restart(); }
     static void arpReset(Layer& layer) { layer.arpeggiator.reset(); }

@@ -2,7 +2,7 @@
 // bank, an arpeggiator pattern or a trance-gate pattern, the rest is the record. A refused
 // record must leave the record untouched; an imported one must leave its texts terminated.
 
-#include "plugin/PresetRecord.h"
+#include "plugin/model/PresetRecord.h"
 #include "plugin/legacy/LegacyImport.h"
 
 #include <cstdlib>

@@ -3,8 +3,8 @@
 // as a load does; nothing may read outside the file, and a refused file changes nothing.
 
 #include "editor/presetfiles/KindPresetFile.h"
-#include "plugin/ChunkDirectories.h"
-#include "plugin/PresetRecord.h"
+#include "plugin/model/ChunkDirectories.h"
+#include "plugin/model/PresetRecord.h"
 #include "plugin/legacy/LegacyImport.h"
 
 #include <cstdlib>

@@ -1,6 +1,7 @@
 #include "plugin/legacy/LegacyImport.h"
 
 #include "content/ContentInfo.h"
+#include "engine/synth/InitialPreset.h"
 #include "plugin/legacy/LegacyLayout.h"
 
 #include <algorithm>
@@ -393,7 +394,7 @@ LegacyImportResult importLegacyRecord(PresetRecord& record, const uint8_t* data,
     if (!isPreset)
         repairByteOrder(w + kBankTuning, kTuningLow, kTuningHigh, w + kBankPolyphony);
     if (expansionMissing(w, installed, report)) {
-        setInitialPreset(record); // keeps the bank properties
+        fillInitialPreset(record); // keeps the bank properties
         if (!isPreset)
             mapBank(record.bank, w);
         return LegacyImportResult::MissingExpansion;

@@ -2,7 +2,7 @@
 
 // Converts the fixed records of earlier program versions into the preset record.
 
-#include "plugin/PresetRecord.h"
+#include "plugin/model/PresetRecord.h"
 
 #include <cstdint>
 

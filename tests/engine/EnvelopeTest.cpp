@@ -47,7 +47,7 @@ TEST_F(EnvelopeTest, StartStateFollowsTheFirstNonZeroSegment)
     for (const Case& c : cases) {
         set({{P::kDelay, c.delay}, {P::kAttack, c.attack}, {P::kHold, c.hold}, {P::kDecay, c.decay},
              {P::kSustain, c.sustain}});
-        env.noteOn(0, 0, 0, 0);
+        env.noteOn(0);
         EXPECT_EQ(env.state(0), c.state);
         EXPECT_EQ(env.level(0), c.level);
         EXPECT_TRUE(env.isVoiceActive(0));
@@ -60,7 +60,7 @@ TEST_F(EnvelopeTest, LinearAndCurvedAttackMatchTheirClosedForms)
         for (bool curved : {false, true}) {
             set({{P::kAttack, 1.0f}, {P::kHold, 0.0f}, {P::kDecay, 0.0f}, {P::kSustain, 1.0f},
                  {P::kCurvedAttack, curved ? 1.0f : 0.0f}, {P::kAttackCurve, curve}});
-            env.noteOn(0, 0, 0, 0);
+            env.noteOn(0);
             for (int n = 1; n < 1000; n += 111) {
                 ticks(n == 1 ? 1 : 111);
                 const float p = n / 1000.0f;
@@ -74,7 +74,7 @@ TEST_F(EnvelopeTest, LinearAndCurvedAttackMatchTheirClosedForms)
 TEST_F(EnvelopeTest, ExponentialDecayPassesItsMidpointAndEndsExactlyOnSustain)
 {
     set({{P::kDecay, 1.0f}, {P::kSustain, 0.5f}, {P::kExponentialTail, 1.0f}});
-    env.noteOn(0, 0, 0, 0);
+    env.noteOn(0);
     ticks(500);
     EXPECT_NEAR(env.level(0), 0.25f + std::exp(-3.0f) * 0.75f, 1e-4f);
     ticks(499);
@@ -87,13 +87,13 @@ TEST_F(EnvelopeTest, ExponentialDecayPassesItsMidpointAndEndsExactlyOnSustain)
 TEST_F(EnvelopeTest, LinearDecayAndBothReleaseShapes)
 {
     set({{P::kDecay, 1.0f}, {P::kSustain, 0.5f}});
-    env.noteOn(0, 0, 0, 0);
+    env.noteOn(0);
     ticks(250);
     EXPECT_NEAR(env.level(0), 1.0f - 0.75f * 0.25f, 1e-4f);
 
     for (bool exponential : {false, true}) {
         set({{P::kDecay, 0.0f}, {P::kRelease, 1.0f}, {P::kExponentialTail, exponential ? 1.0f : 0.0f}});
-        env.noteOn(0, 0, 0, 0);
+        env.noteOn(0);
         ticks(1); // sustain level 0.25
         env.noteOff(0);
         ASSERT_EQ(env.state(0), Envelope::kReleasing);
@@ -111,32 +111,32 @@ TEST_F(EnvelopeTest, LinearDecayAndBothReleaseShapes)
 TEST_F(EnvelopeTest, SegmentEdgeCases)
 {
     // Release 0 silences at note-off.
-    env.noteOn(0, 0, 0, 0);
+    env.noteOn(0);
     env.noteOff(0);
     EXPECT_EQ(env.state(0), Envelope::kOff);
     EXPECT_EQ(env.level(0), 0.0f);
 
     // Sustain 0 ends the voice at the end of the decay, without a note-off.
     set({{P::kDecay, 0.1f}, {P::kSustain, 0.0f}});
-    env.noteOn(0, 0, 0, 0);
+    env.noteOn(0);
     ticks(2);
     EXPECT_EQ(env.state(0), Envelope::kOff);
 
     // From the attack a full sustain still runs the decay segment.
     set({{P::kAttack, 0.1f}, {P::kDecay, 0.1f}, {P::kSustain, 1.0f}});
-    env.noteOn(0, 0, 0, 0);
+    env.noteOn(0);
     ticks(1);
     EXPECT_EQ(env.state(0), Envelope::kDecaying);
 
     // Delay then hold: the level is 1 during the hold.
     set({{P::kDelay, 0.1f}, {P::kAttack, 0.0f}, {P::kHold, 0.1f}, {P::kDecay, 0.0f}});
-    env.noteOn(0, 0, 0, 0);
+    env.noteOn(0);
     ticks(1);
     EXPECT_EQ(env.state(0), Envelope::kHolding);
     EXPECT_EQ(env.level(0), 1.0f);
 
     // Voices out of range are ignored rather than written past the records.
-    env.noteOn(Envelope::kVoices, 0, 0, 0);
+    env.noteOn(Envelope::kVoices);
     env.tick(-1);
     EXPECT_FALSE(env.isVoiceActive(Envelope::kVoices));
 }
@@ -148,7 +148,7 @@ TEST_F(EnvelopeTest, DefaultsAndResetClearsEveryVoice)
     const float defaults[] = {0, 0, 0, 0, 1.0f, 0.5f, 0, 0, 15.0f, 0.7f};
     for (int i = 0; i < P::kParameterCount; ++i)
         EXPECT_EQ(fresh.value(i), defaults[i]) << i;
-    fresh.noteOn(5, 0, 0, 0);
+    fresh.noteOn(5);
     fresh.reset();
     EXPECT_FALSE(fresh.isVoiceActive(5));
 }

@@ -1,6 +1,6 @@
 #include "engine/oscillator/VaOscillator.h"
 
-#include "engine/SemitoneRatio.h"
+#include "engine/core/SemitoneRatio.h"
 #include "engine/core/SharedRandom.h"
 #include "tools/blepgen/Fft.h"
 

@@ -2,7 +2,7 @@
 
 // Signals for the insert units and the measures taken of what they return.
 
-#include "plugin/Module.h"
+#include "plugin/model/Module.h"
 
 #include <algorithm>
 #include <cmath>

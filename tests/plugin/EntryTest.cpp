@@ -1,8 +1,8 @@
-#include "TestHost.h"
+#include "tools/testhost/InProcessHost.h"
 
-#include "plugin/EditorFactory.h"
-#include "plugin/Module.h"
-#include "plugin/PluginEntry.h"
+#include "plugin/entry/EditorFactory.h"
+#include "plugin/model/Module.h"
+#include "plugin/entry/PluginEntry.h"
 #include "plugin/SharedState.h"
 #include "plugin/Synth.h"
 

@@ -1,7 +1,7 @@
-#include "TestHost.h"
+#include "tools/testhost/InProcessHost.h"
 
 #include "plugin/PluginConstants.h"
-#include "plugin/PluginEntry.h"
+#include "plugin/entry/PluginEntry.h"
 #include "plugin/Synth.h"
 
 #include <gtest/gtest.h>

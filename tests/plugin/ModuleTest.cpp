@@ -1,4 +1,4 @@
-#include "plugin/Module.h"
+#include "plugin/model/Module.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TestHost.h"
+#include "tools/testhost/InProcessHost.h"
 
 #include "platform/FloatingPointGuard.h"
 #include "plugin/SynthBase.h"

@@ -1,8 +1,8 @@
-#include "plugin/AudibleLength.h"
-#include "plugin/ChannelState.h"
+#include "plugin/model/AudibleLength.h"
+#include "plugin/model/ChannelState.h"
 #include "plugin/SettingText.h"
-#include "plugin/SkinName.h"
-#include "plugin/VoicePool.h"
+#include "plugin/model/SkinName.h"
+#include "plugin/model/VoicePool.h"
 
 #include <gtest/gtest.h>
 

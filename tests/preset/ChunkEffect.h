@@ -4,10 +4,10 @@
 // the engine and content hooks left at their defaults.
 
 #include "platform/vst/AudioEffect.h"
-#include "plugin/ChunkDirectories.h"
-#include "plugin/PresetChunk.h"
-#include "plugin/PresetChunkReader.h"
-#include "plugin/PresetRecord.h"
+#include "plugin/model/ChunkDirectories.h"
+#include "plugin/model/PresetChunk.h"
+#include "plugin/model/PresetChunkReader.h"
+#include "plugin/model/PresetRecord.h"
 
 #include <cstring>
 #include <memory>

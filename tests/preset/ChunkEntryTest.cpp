@@ -1,4 +1,4 @@
-#include "plugin/ChunkEntry.h"
+#include "plugin/model/ChunkEntry.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // The built plug-in through the test host: host chunks, the 36 parameters and the controller
 // output, as a host sees them.
 
-#include "plugin/ChunkDirectories.h"
-#include "plugin/ChunkEntry.h"
-#include "plugin/PresetChunk.h"
-#include "plugin/PresetRecord.h"
+#include "plugin/model/ChunkDirectories.h"
+#include "plugin/model/ChunkEntry.h"
+#include "plugin/model/PresetChunk.h"
+#include "plugin/model/PresetRecord.h"
 #include "tools/testhost/Plugin.h"
 
 #include <gtest/gtest.h>

@@ -2,10 +2,10 @@
 // its chunk and inside a program file; cut and damaged ones leave the current sound playing.
 
 #include "LegacyRecordWriter.h"
-#include "plugin/ChunkDirectories.h"
-#include "plugin/ChunkEntry.h"
-#include "plugin/PresetChunk.h"
-#include "plugin/PresetRecord.h"
+#include "plugin/model/ChunkDirectories.h"
+#include "plugin/model/ChunkEntry.h"
+#include "plugin/model/PresetChunk.h"
+#include "plugin/model/PresetRecord.h"
 #include "tools/testhost/Plugin.h"
 #include "tools/testhost/ProgramFile.h"
 

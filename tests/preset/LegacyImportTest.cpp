@@ -3,7 +3,8 @@
 // records that are refused.
 
 #include "LegacyRecordWriter.h"
-#include "plugin/PresetRecord.h"
+#include "plugin/model/PresetRecord.h"
+#include "engine/synth/InitialPreset.h"
 #include "plugin/legacy/LegacyImport.h"
 
 #include <gtest/gtest.h>
@@ -328,7 +329,7 @@ TEST(LegacyImport, APresetNeedingAMissingExpansionBecomesTheInitialPreset)
         }
         EXPECT_STREQ(report.expansionName, c.text);
         auto initial = startRecord();
-        setInitialPreset(*initial);
+        fillInitialPreset(*initial);
         EXPECT_EQ(std::memcmp(r.get(), initial.get(), PresetRecord::kPresetBytes), 0) << "the initial preset stands in";
         if (c.bank) {
             // The bank's own properties still load, byte order repaired.

@@ -4,7 +4,7 @@
 // and the byte mapping from those records into the preset record, row by row as the format
 // documents it (kept apart from the importer's own tables).
 
-#include "plugin/PresetRecord.h"
+#include "plugin/model/PresetRecord.h"
 #include "plugin/legacy/LegacyLayout.h"
 
 #include <cstddef>

@@ -1,8 +1,8 @@
-#include "plugin/ChunkDirectories.h"
-#include "plugin/ChunkEntry.h"
-#include "plugin/PresetChunk.h"
-#include "plugin/PresetChunkReader.h"
-#include "plugin/PresetRecord.h"
+#include "plugin/model/ChunkDirectories.h"
+#include "plugin/model/ChunkEntry.h"
+#include "plugin/model/PresetChunk.h"
+#include "plugin/model/PresetChunkReader.h"
+#include "plugin/model/PresetRecord.h"
 
 #include <gtest/gtest.h>
 

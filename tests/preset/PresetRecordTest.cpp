@@ -1,5 +1,5 @@
-#include "plugin/ChunkDirectories.h"
-#include "plugin/PresetRecord.h"
+#include "plugin/model/ChunkDirectories.h"
+#include "plugin/model/PresetRecord.h"
 
 #include <gtest/gtest.h>
 

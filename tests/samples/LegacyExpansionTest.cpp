@@ -5,7 +5,7 @@
 #include "content/ContentInfo.h"
 #include "plugin/Synth.h"
 #include "plugin/legacy/LegacyLayout.h"
-#include "tests/plugin/TestHost.h"
+#include "tools/testhost/InProcessHost.h"
 
 #include <gtest/gtest.h>
 

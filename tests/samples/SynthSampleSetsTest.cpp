@@ -3,7 +3,7 @@
 #include "plugin/SharedState.h"
 #include "plugin/Synth.h"
 #include "tests/content/TempFolder.h"
-#include "tests/plugin/TestHost.h"
+#include "tools/testhost/InProcessHost.h"
 #include "tests/samples/SampleFixtures.h"
 
 #include <gtest/gtest.h>
@@ -42,6 +42,8 @@ TEST(SynthSampleSets, ChunkReferencesLoadIntoTheEngineSlots)
     content.write("Samples/ROM/Tolvarine.ors", sineSet(69));
     test::TestHost host;
     auto synth = std::make_unique<Synth>(&test::TestHost::callback);
+    auto* editor = new SynthEditor(synth.get(), synth->parameterNames(), synth->skinPath());
+    synth->attachEditor(editor);
     std::snprintf(sharedState().contentPath, sizeof sharedState().contentPath, "%s", content.path().c_str());
     synth->loadContentLibrary();
     synth->rebuildExpansionList();
@@ -72,8 +74,8 @@ TEST(SynthSampleSets, ChunkReferencesLoadIntoTheEngineSlots)
     EXPECT_EQ(results.loaderError, 2) << "the expansion failure outranks the missing set after it";
     EXPECT_STREQ(results.missingExpansionName, "Gone");
     EXPECT_EQ(results.missingExpansionCount, 1);
-    EXPECT_EQ(synth->editor()->loadProgressSlot(), 2);
-    EXPECT_EQ(synth->editor()->loadProgress(), 1.0f);
+    EXPECT_EQ(editor->loadProgressSlot(), 2);
+    EXPECT_EQ(editor->loadProgress(), 1.0f);
 
     for (int slot = 0; slot < 4; ++slot)
         synth->setSlotPlayerMode(slot, 9);

@@ -8,11 +8,11 @@
 #include "engine/synth/EngineHost.h"
 #include "engine/synth/InitialPreset.h"
 #include "engine/synth/SynthEngine.h"
-#include "plugin/ChannelState.h"
-#include "plugin/Module.h"
-#include "plugin/PresetRecord.h"
-#include "plugin/Voice.h"
-#include "plugin/VoicePool.h"
+#include "plugin/model/ChannelState.h"
+#include "plugin/model/Module.h"
+#include "plugin/model/PresetRecord.h"
+#include "plugin/model/Voice.h"
+#include "plugin/model/VoicePool.h"
 
 #include <memory>
 #include <vector>

@@ -3,8 +3,8 @@
 #include "engine/preset/ByteValues.h"
 #include "engine/preset/PresetBytes.h"
 #include "engine/synth/InitialPreset.h"
-#include "plugin/PresetRecord.h"
-#include "plugin/SkinName.h"
+#include "plugin/model/PresetRecord.h"
+#include "plugin/model/SkinName.h"
 
 #include <cstring>
 

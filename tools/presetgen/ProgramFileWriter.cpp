@@ -1,9 +1,9 @@
 #include "tools/presetgen/ProgramFileWriter.h"
 
-#include "plugin/ChunkDirectories.h"
+#include "plugin/model/ChunkDirectories.h"
 #include "plugin/ParameterTable.h"
-#include "plugin/PresetChunk.h"
-#include "plugin/PresetRecord.h"
+#include "plugin/model/PresetChunk.h"
+#include "plugin/model/PresetRecord.h"
 #include "plugin/ProgramFile.h"
 
 #include <cerrno>

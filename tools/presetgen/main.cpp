@@ -6,7 +6,7 @@
 // echo. --slot N=NAME (N = 0..3) puts another set into slot N, whose layer N then plays it;
 // --slot N= empties the slot.
 
-#include "plugin/PresetRecord.h"
+#include "plugin/model/PresetRecord.h"
 #include "tools/presetgen/DemoProgram.h"
 #include "tools/presetgen/ProgramFileWriter.h"
 

@@ -59,6 +59,14 @@ std::vector<uint8_t> readBinaryFile(const std::string& path)
     return std::vector<uint8_t>((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
 }
 
+void writeBinaryFile(const std::string& path, const std::vector<uint8_t>& data)
+{
+    std::ofstream file(path, std::ios::binary);
+    file.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+    if (!file)
+        throw std::runtime_error("cannot write " + path);
+}
+
 ProgramFile readProgramFile(const std::string& path) { return readProgramFile(readBinaryFile(path)); }
 
 } // namespace orvan::testhost

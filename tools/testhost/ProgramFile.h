@@ -23,5 +23,6 @@ ProgramFile readProgramFile(const std::vector<uint8_t>& data);
 ProgramFile readProgramFile(const std::string& path);
 
 std::vector<uint8_t> readBinaryFile(const std::string& path); // throws when unreadable
+void writeBinaryFile(const std::string& path, const std::vector<uint8_t>& data); // throws when unwritable
 
 } // namespace orvan::testhost

@@ -4,8 +4,8 @@
 
 #include "engine/preset/PresetBytes.h"
 #include "engine/synth/InitialPreset.h"
-#include "plugin/ChunkDirectories.h"
-#include "plugin/PresetChunk.h"
+#include "plugin/model/ChunkDirectories.h"
+#include "plugin/model/PresetChunk.h"
 #include "plugin/Synth.h"
 
 #include <gtest/gtest.h>

@@ -71,6 +71,7 @@ const char* usage()
            "  --offline            report the offline process level (default realtime)\n"
            "  --host-product TEXT  the product string the host reports\n"
            "  --out WAV            write the output (16-bit; --float for 32-bit float)\n"
+           "  --save-chunks PREFIX after rendering, write the preset and bank chunks to PREFIX.preset/.bank\n"
            "Exits 1 when the plug-in broke a host rule, 2 on a usage or load error.\n";
 }
 
@@ -126,6 +127,8 @@ Options parseOptions(int argc, char** argv)
             o.hostProduct = value();
         else if (arg == "--out")
             o.out = value();
+        else if (arg == "--save-chunks")
+            o.saveChunks = value();
         else if (arg == "--blocks") {
             for (const auto& b : split(value(), ','))
                 o.blocks.push_back(number<int>(b, arg));

@@ -32,6 +32,7 @@ struct Options {
     bool floatWav = false;
     std::string hostProduct;
     std::string out;
+    std::string saveChunks; // prefix of the .preset and .bank chunk files written after the render
     std::vector<int> blocks; // bench
 };
 

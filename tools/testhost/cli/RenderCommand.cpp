@@ -105,6 +105,10 @@ int runRender(const Options& o)
     }
     const double renderSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     plugin->suspend();
+    if (!o.saveChunks.empty()) {
+        writeBinaryFile(o.saveChunks + ".preset", plugin->getChunk(true));
+        writeBinaryFile(o.saveChunks + ".bank", plugin->getChunk(false));
+    }
 
     std::printf("rendered %.3f s (%lld frames, %d-frame blocks, %.0f Hz, %zu events) through \"%s\"\n", seconds,
                 static_cast<long long>(total), o.block, o.rate, events.size(), plugin->effectName().c_str());

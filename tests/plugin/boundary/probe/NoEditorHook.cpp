@@ -1,7 +1,7 @@
 // Turns the product's editor creation off until the test turns it back on, and lets the
 // test read the instance count.
 
-#include "plugin/EditorFactory.h"
+#include "plugin/entry/EditorFactory.h"
 #include "plugin/SharedState.h"
 
 namespace {

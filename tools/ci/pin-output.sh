@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Renders and chunks that a change meant to keep behaviour must leave byte-identical.
+#
+#   tools/ci/pin-output.sh BUILD_DIR OUT_DIR            write them and OUT_DIR/SHA256SUMS
+#   tools/ci/pin-output.sh BUILD_DIR OUT_DIR BASE_DIR   also compare with BASE_DIR's sums
+#
+# Through the test host and the built Orvan.so: the built-in preset's preset and bank
+# chunks after a note, the demo program's render and chunks, and one render per factory sample set.
+set -euo pipefail
+build=$(cd "$1" && pwd)
+mkdir -p "$2"
+out=$(cd "$2" && pwd)
+base=${3:-}
+root=$(cd "$(dirname "$0")/../.." && pwd)
+host=$build/tools/testhost/orvan-host
+presetgen=$build/tools/presetgen/orvan-presetgen
+
+# A scratch settings file points the plug-in at the build's factory library.
+config=$out/config
+mkdir -p "$config/user/Vemo/Orvan" "$config/machine"
+printf 'ContentPath=%s\n' "$build/content/" >"$config/user/Vemo/Orvan/settings.ini"
+export XDG_CONFIG_HOME=$config/user XDG_CONFIG_DIRS=$config/machine
+
+render() { # NAME [render options]
+    local name=$1
+    shift
+    "$host" render "$build/Orvan.so" --rate 44100 --block 512 --float --out "$out/$name.wav" \
+        --save-chunks "$out/$name" "$@" >"$out/$name.log"
+}
+
+# The built-in sound draws from the shared generator, seeded from the clock: only its chunks pin.
+render builtin --note C4:100:1 --seconds 2
+rm "$out/builtin.wav"
+"$presetgen" "$out/demo.fxp" >/dev/null
+render demo --fxp "$out/demo.fxp" --midi "$root/tools/testhost/phrases/demo.txt" --tempo 110 --seconds 10
+# Short and long host blocks: voices batched four at a time, and voices one at a time.
+for block in 33 4096; do
+    render "demo-block$block" --fxp "$out/demo.fxp" --midi "$root/tools/testhost/phrases/demo.txt" --tempo 110 \
+        --seconds 10 --block "$block"
+done
+for set in "$build"/content/Samples/ROM/*.ors; do
+    name=$(basename "$set" .ors)
+    "$presetgen" "$out/set-$name.fxp" --slot "0=ROM/$name" --slot 1= --slot 2= --slot 3= >/dev/null
+    render "set-$name" --fxp "$out/set-$name.fxp" --note C3:100:1 --note G4:80:1.5 --seconds 3
+done
+
+# A chunk's bytes 16-271 are fresh random bytes on every save: they are zeroed before hashing.
+for chunk in "$out"/*.preset "$out"/*.bank; do
+    { head -c 16 "$chunk"; head -c 256 /dev/zero; tail -c +273 "$chunk"; } >"$chunk.pinned"
+done
+(cd "$out" && sha256sum ./*.wav ./*.pinned ./*.fxp | sort -k2 >SHA256SUMS)
+echo "pinned $(wc -l <"$out/SHA256SUMS") files in $out"
+if [ -n "$base" ]; then
+    if diff "$base/SHA256SUMS" "$out/SHA256SUMS"; then
+        echo "identical to $base"
+    else
+        echo "differs from $base" >&2
+        exit 1
+    fi
+fi
