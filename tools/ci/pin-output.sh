@@ -18,7 +18,7 @@ presetgen=$build/tools/presetgen/orvan-presetgen
 # A scratch settings file points the plug-in at the build's factory library.
 config=$out/config
 mkdir -p "$config/user/Vemo/Orvan" "$config/machine"
-printf 'ContentPath=%s\n' "$build/content/" >"$config/user/Vemo/Orvan/settings.ini"
+printf 'ContentPath=%s\n' "$build/factory-content/" >"$config/user/Vemo/Orvan/settings.ini"
 export XDG_CONFIG_HOME=$config/user XDG_CONFIG_DIRS=$config/machine
 
 render() { # NAME [render options]
@@ -38,7 +38,7 @@ for block in 33 4096; do
     render "demo-block$block" --fxp "$out/demo.fxp" --midi "$root/tools/testhost/phrases/demo.txt" --tempo 110 \
         --seconds 10 --block "$block"
 done
-for set in "$build"/content/Samples/ROM/*.ors; do
+for set in "$build"/factory-content/Samples/ROM/*.ors; do
     name=$(basename "$set" .ors)
     "$presetgen" "$out/set-$name.fxp" --slot "0=ROM/$name" --slot 1= --slot 2= --slot 3= >/dev/null
     render "set-$name" --fxp "$out/set-$name.fxp" --note C3:100:1 --note G4:80:1.5 --seconds 3
