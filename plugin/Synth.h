@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/analyser/AnalyserFeed.h"
 #include "engine/synth/EngineHost.h"
 #include "engine/synth/SynthEngine.h"
 #include "plugin/ChunkDirectories.h"
@@ -88,6 +89,8 @@ public:
     SynthEngine& engine() { return engine_; }
 
     SynthEditor* editor() const;
+    // The output blocks for the editor's analysers.
+    AnalyserFeed& analyserFeed() { return analyserFeed_; }
     Module& voiceNode() { return *voice_; }
     Module& globalNode() { return *global_; }
     Module& effectsNode() { return *effects_; }
@@ -167,6 +170,7 @@ private:
     private:
         Synth& synth_;
     };
+    AnalyserFeed analyserFeed_;
     EngineHostAdapter engineHost_{*this};
     SynthEngine engine_{engineHost_, record_};
 

@@ -5,7 +5,7 @@ packages=(
   build-essential cmake pkg-config clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libpng-dev libfreetype-dev libagg-dev libtinyxml-dev libx11-dev
-  python3 sox zip unzip libarchive-tools netpbm imagemagick fonts-dejavu-core xvfb xdotool libxtst-dev
+  python3 sox zip unzip libarchive-tools netpbm imagemagick fonts-dejavu-core xvfb xdotool libxtst-dev python3-numpy
   amsynth zynaddsubfx-vst dpf-plugins-vst dragonfly-reverb-vst qtractor ardour
 )
 missing=()

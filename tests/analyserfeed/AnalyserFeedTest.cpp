@@ -1,0 +1,193 @@
+// The analyser feed: windows, sources, wraps, freeze and clear, and the feed on a rendering
+// audio thread beside an idling editor.
+
+#include "engine/analyser/AnalyserFeed.h"
+#include "plugin/Synth.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace orvan {
+namespace {
+
+using Update = AnalyserFeed::SpectrumUpdate;
+
+struct Block {
+    std::vector<float> left, right;
+    float* pair[2];
+    explicit Block(int32_t frames, float start = 0.0f) : left(size_t(frames)), right(size_t(frames))
+    {
+        for (int32_t i = 0; i < frames; ++i) {
+            left[size_t(i)] = start + float(i);
+            right[size_t(i)] = 0.5f;
+        }
+        pair[0] = left.data();
+        pair[1] = right.data();
+    }
+};
+
+TEST(AnalyserFeed, OscilloscopeWindowFollowsTheZoomByte)
+{
+    const struct {
+        int8_t zoom;
+        int32_t window;
+    } rows[] = {{127, 409}, {126, 922}, {111, 8614}, {112, 8101}, {64, 32716}, {0, 65535}, {-128, 65536}};
+    for (const auto& row : rows)
+        EXPECT_EQ(AnalyserFeed::oscilloscopeWindow(row.zoom), row.window) << int(row.zoom);
+}
+
+TEST(AnalyserFeed, SourceSelectsWhatTheRingHolds)
+{
+    const struct {
+        int8_t source;
+        float first, second; // ring[0], ring[1] for left 0, 1 and right 0.5
+        int32_t writeIndex;
+    } rows[] = {{0, 0.5f, 1.5f, 4}, {1, 0.0f, 1.0f, 4}, {2, 0.5f, 0.5f, 4}, {3, -7.0f, -7.0f, 0}};
+    for (const auto& row : rows) {
+        auto feed = std::make_unique<AnalyserFeed>();
+        feed->setPage(AnalyserPage::Oscilloscope);
+        feed->setHorizontalZoom(127);
+        Block marker(2, -7.0f);
+        marker.right.assign(2, 0.0f);
+        feed->feed(marker.pair, 2);
+        feed->setSource(row.source);
+        Block block(2);
+        feed->feed(block.pair, 2);
+        if (row.source <= 2) {
+            EXPECT_FLOAT_EQ(feed->ring()[2].load(), row.first) << int(row.source);
+            EXPECT_FLOAT_EQ(feed->ring()[3].load(), row.second) << int(row.source);
+        } else {
+            EXPECT_FLOAT_EQ(feed->ring()[2].load(), 0.0f); // untouched
+            EXPECT_EQ(feed->writeIndex(), 2);
+        }
+    }
+}
+
+TEST(AnalyserFeed, FullScaleMonoSumsToTwo)
+{
+    auto feed = std::make_unique<AnalyserFeed>();
+    feed->setPage(AnalyserPage::Oscilloscope);
+    Block block(8);
+    block.left.assign(8, 1.0f);
+    block.right.assign(8, 1.0f);
+    feed->feed(block.pair, 8);
+    EXPECT_FLOAT_EQ(feed->ring()[5].load(), 2.0f);
+}
+
+TEST(AnalyserFeed, SpectrumGetsAWindowEvery2048FramesWhateverTheBlockSize)
+{
+    for (int32_t blockSize : {32, 100, 2048, 3000, 4096}) {
+        auto feed = std::make_unique<AnalyserFeed>();
+        feed->setPage(AnalyserPage::Spectrum);
+        feed->setSource(AnalyserFeed::kSourceLeft);
+        std::vector<float> window(AnalyserFeed::kSpectrumWindow);
+        int32_t fed = 0;
+        while (fed < 3 * 4096) {
+            Block block(blockSize, float(fed));
+            feed->feed(block.pair, blockSize);
+            const bool crossed = (fed + blockSize) / 2048 > fed / 2048;
+            fed += blockSize;
+            const Update update = feed->takeSpectrum(window.data());
+            ASSERT_EQ(update, crossed ? Update::Window : Update::None) << blockSize << " at " << fed;
+            if (update == Update::Window) {
+                // The last full window that ended within this block.
+                const int32_t end = fed / 2048 * 2048;
+                EXPECT_FLOAT_EQ(window[0], float(end - 2048)) << blockSize;
+                EXPECT_FLOAT_EQ(window[2047], float(end - 1)) << blockSize;
+            }
+        }
+    }
+}
+
+TEST(AnalyserFeed, A4096FrameBlockWrapsTwiceAndHandsOverTheSecondWindow)
+{
+    auto feed = std::make_unique<AnalyserFeed>();
+    feed->setPage(AnalyserPage::Spectrum);
+    feed->setSource(AnalyserFeed::kSourceLeft);
+    Block block(4096);
+    feed->feed(block.pair, 4096);
+    std::vector<float> window(AnalyserFeed::kSpectrumWindow);
+    ASSERT_EQ(feed->takeSpectrum(window.data()), Update::Window);
+    EXPECT_FLOAT_EQ(window[0], 2048.0f);
+    EXPECT_FLOAT_EQ(window[2047], 4095.0f);
+    EXPECT_EQ(feed->writeIndex(), 0);
+    EXPECT_EQ(feed->takeSpectrum(window.data()), Update::None);
+}
+
+TEST(AnalyserFeed, ClearingWhileFrozenEmptiesTheSpectrumAndKeepsItEmpty)
+{
+    auto feed = std::make_unique<AnalyserFeed>();
+    feed->setPage(AnalyserPage::Spectrum);
+    Block block(2048, 1.0f);
+    feed->feed(block.pair, 2048);
+    std::vector<float> window(AnalyserFeed::kSpectrumWindow);
+    ASSERT_EQ(feed->takeSpectrum(window.data()), Update::Window);
+    feed->setFreeze(true);
+    feed->clear();
+    feed->feed(block.pair, 2048);
+    EXPECT_EQ(feed->takeSpectrum(window.data()), Update::Cleared);
+    for (int i = 0; i < 3; ++i)
+        feed->feed(block.pair, 2048);
+    EXPECT_EQ(feed->takeSpectrum(window.data()), Update::None);
+    EXPECT_FLOAT_EQ(feed->ring()[100].load(), 0.0f);
+}
+
+TEST(AnalyserFeed, NothingIsWrittenWithoutAnAnalyserPage)
+{
+    auto feed = std::make_unique<AnalyserFeed>();
+    Block block(64, 3.0f);
+    feed->feed(block.pair, 64);
+    EXPECT_EQ(feed->blocksFed(), 0u);
+    EXPECT_FLOAT_EQ(feed->ring()[0].load(), 0.0f);
+    feed->setPage(AnalyserPage::Oscilloscope);
+    feed->feed(nullptr, 64);
+    feed->feed(block.pair, -1);
+    EXPECT_EQ(feed->blocksFed(), 0u);
+}
+
+// The synth renders on an audio thread while an idle thread switches pages, zooms, freezes,
+// clears and reads: every shared value is atomic, so the race detector stays quiet.
+TEST(AnalyserFeedThreads, RenderingAudioThreadBesideAnIdlingEditor)
+{
+    auto synth = std::make_unique<Synth>(nullptr);
+    synth->setSampleRate(44100.0f);
+    synth->setBlockSize(512);
+    synth->resume();
+    AnalyserFeed& feed = synth->analyserFeed();
+    std::atomic<bool> stop{false};
+    std::vector<float> left(512), right(512);
+    float* outputs[2] = {left.data(), right.data()};
+
+    std::thread audio([&] {
+        for (int block = 0; !stop.load() || block < 300; ++block)
+            synth->processReplacing(nullptr, outputs, 64 + (block % 7) * 64);
+    });
+    std::vector<float> window(AnalyserFeed::kSpectrumWindow);
+    int32_t windows = 0;
+    for (int step = 0; step < 400; ++step) {
+        feed.setPage(step % 100 < 50 ? AnalyserPage::Spectrum : AnalyserPage::Oscilloscope);
+        feed.setHorizontalZoom(int8_t(step));
+        feed.setFreeze(step % 40 == 39);
+        if (step % 25 == 0)
+            feed.clear();
+        if (feed.takeSpectrum(window.data()) == Update::Window)
+            ++windows;
+        const int32_t w = feed.window();
+        EXPECT_LE(w, AnalyserFeed::kRingSize);
+        float peak = 0.0f;
+        for (int32_t i = 0; i < w; i += 97)
+            peak = std::max(peak, feed.ring()[i].load(std::memory_order_relaxed));
+        EXPECT_GE(peak, 0.0f);
+        std::this_thread::yield();
+    }
+    stop.store(true);
+    audio.join();
+    EXPECT_GT(feed.blocksFed(), 0u);
+}
+
+} // namespace
+} // namespace orvan
