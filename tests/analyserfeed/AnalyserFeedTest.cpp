@@ -1,7 +1,11 @@
 // The analyser feed: windows, sources, wraps, freeze and clear, and the feed on a rendering
 // audio thread beside an idling editor.
 
+#include "editor/analysers/AnalyserIdle.h"
+#include "editor/analysers/Oscilloscope.h"
+#include "editor/analysers/SpectrumView.h"
 #include "engine/analyser/AnalyserFeed.h"
+#include "gui/DrawContext.h"
 #include "plugin/Synth.h"
 
 #include <gtest/gtest.h>
@@ -149,8 +153,46 @@ TEST(AnalyserFeed, NothingIsWrittenWithoutAnAnalyserPage)
     EXPECT_EQ(feed->blocksFed(), 0u);
 }
 
-// The synth renders on an audio thread while an idle thread switches pages, zooms, freezes,
-// clears and reads: every shared value is atomic, so the race detector stays quiet.
+TEST(AnalyserIdle, HandsTheFeedToTheShownView)
+{
+    auto feed = std::make_unique<AnalyserFeed>();
+    constexpr Color white{255, 255, 255, 255};
+    SpectrumView spectrum(Rect{0, 0, 300, 120}, white);
+    Oscilloscope scope(Rect{0, 0, 300, 120}, white, Color{0, 0, 0, 255});
+    AnalyserIdle idle;
+    Block loud(2048);
+    loud.left.assign(2048, 0.0f);
+    for (int32_t i = 0; i < 2048; ++i)
+        loud.left[size_t(i)] = i % 2 ? 1.0f : -1.0f; // the top bin
+
+    feed->setPage(AnalyserPage::Spectrum);
+    feed->feed(loud.pair, 2000);
+    spectrum.setDirty(false);
+    EXPECT_FALSE(idle.step(*feed, &spectrum, nullptr)); // no full window yet
+    feed->feed(loud.pair, 100);
+    EXPECT_TRUE(idle.step(*feed, &spectrum, nullptr));
+    EXPECT_TRUE(spectrum.isDirty());
+    EXPECT_NE(spectrum.analysis().windowed()[1000], 0.0f);
+    feed->clear();
+    feed->feed(loud.pair, 10);
+    EXPECT_TRUE(idle.step(*feed, &spectrum, nullptr));
+    EXPECT_EQ(spectrum.analysis().windowed()[1000], 0.0f);
+
+    feed->setPage(AnalyserPage::Oscilloscope);
+    feed->setHorizontalZoom(127);
+    feed->feed(loud.pair, 1000);
+    scope.setDirty(false);
+    EXPECT_TRUE(idle.step(*feed, nullptr, &scope));
+    EXPECT_TRUE(scope.isDirty());
+    EXPECT_EQ(feed->window(), 409);
+    EXPECT_EQ(feed->writeIndex(), (2100 % 2048 + 10 + 1000) % 409); // the index carries over
+    EXPECT_EQ(scope.scan(), 300);
+    EXPECT_FALSE(idle.step(*feed, nullptr, &scope)); // nothing new
+}
+
+// The synth renders on an audio thread while the editor's idle thread switches pages, zooms,
+// freezes, clears, hands the feed to the views and draws them: every value the two share is
+// atomic, so the race detector stays quiet.
 TEST(AnalyserFeedThreads, RenderingAudioThreadBesideAnIdlingEditor)
 {
     auto synth = std::make_unique<Synth>(nullptr);
@@ -166,27 +208,32 @@ TEST(AnalyserFeedThreads, RenderingAudioThreadBesideAnIdlingEditor)
         for (int block = 0; !stop.load() || block < 300; ++block)
             synth->processReplacing(nullptr, outputs, 64 + (block % 7) * 64);
     });
-    std::vector<float> window(AnalyserFeed::kSpectrumWindow);
-    int32_t windows = 0;
-    for (int step = 0; step < 400; ++step) {
-        feed.setPage(step % 100 < 50 ? AnalyserPage::Spectrum : AnalyserPage::Oscilloscope);
+    constexpr Color white{255, 255, 255, 255};
+    SpectrumView spectrum(Rect{0, 0, 300, 120}, white);
+    Oscilloscope scope(Rect{0, 0, 300, 120}, white, Color{0, 0, 0, 255});
+    DrawContext context(Rect{0, 0, 300, 120}, nullptr);
+    AnalyserIdle idle;
+    int dirtySteps = 0;
+    for (int step = 0; step < 300; ++step) {
+        const bool showSpectrum = step % 100 < 50;
+        feed.setPage(showSpectrum ? AnalyserPage::Spectrum : AnalyserPage::Oscilloscope);
         feed.setHorizontalZoom(int8_t(step));
         feed.setFreeze(step % 40 == 39);
         if (step % 25 == 0)
             feed.clear();
-        if (feed.takeSpectrum(window.data()) == Update::Window)
-            ++windows;
-        const int32_t w = feed.window();
-        EXPECT_LE(w, AnalyserFeed::kRingSize);
-        float peak = 0.0f;
-        for (int32_t i = 0; i < w; i += 97)
-            peak = std::max(peak, feed.ring()[i].load(std::memory_order_relaxed));
-        EXPECT_GE(peak, 0.0f);
+        if (idle.step(feed, showSpectrum ? &spectrum : nullptr, showSpectrum ? nullptr : &scope))
+            ++dirtySteps;
+        if (showSpectrum && spectrum.isDirty())
+            spectrum.draw(context);
+        if (!showSpectrum && scope.isDirty())
+            scope.draw(context);
+        EXPECT_LE(feed.window(), AnalyserFeed::kRingSize);
         std::this_thread::yield();
     }
     stop.store(true);
     audio.join();
     EXPECT_GT(feed.blocksFed(), 0u);
+    EXPECT_GT(dirtySteps, 0);
 }
 
 } // namespace
