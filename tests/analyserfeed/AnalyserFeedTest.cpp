@@ -10,10 +10,56 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <memory>
+#include <new>
 #include <thread>
 #include <vector>
+
+// Counts the allocations of the thread that asks for it; new and delete stay a malloc/free pair.
+namespace {
+thread_local bool countAllocations = false;
+thread_local int allocations = 0;
+} // namespace
+
+void* operator new(std::size_t size)
+{
+    if (countAllocations)
+        ++allocations;
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void* operator new(std::size_t size, std::align_val_t alignment)
+{
+    if (countAllocations)
+        ++allocations;
+    void* p = nullptr;
+    const auto a = std::max(static_cast<std::size_t>(alignment), sizeof(void*));
+    if (posix_memalign(&p, a, size ? size : 1) == 0)
+        return p;
+    throw std::bad_alloc();
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    if (countAllocations)
+        ++allocations;
+    return std::malloc(size ? size : 1);
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
+void* operator new[](std::size_t size, std::align_val_t alignment) { return operator new(size, alignment); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
 
 namespace orvan {
 namespace {
@@ -140,6 +186,23 @@ TEST(AnalyserFeed, ClearingWhileFrozenEmptiesTheSpectrumAndKeepsItEmpty)
     EXPECT_FLOAT_EQ(feed->ring()[100].load(), 0.0f);
 }
 
+TEST(AnalyserFeed, FeedingAllocatesNothing)
+{
+    auto feed = std::make_unique<AnalyserFeed>();
+    Block block(4096);
+    for (AnalyserPage page : {AnalyserPage::Spectrum, AnalyserPage::Oscilloscope}) {
+        feed->setPage(page);
+        countAllocations = true;
+        for (int32_t frames = 32; frames <= 4096; frames *= 2)
+            feed->feed(block.pair, frames);
+        feed->clear();
+        feed->feed(block.pair, 64);
+        countAllocations = false;
+    }
+    EXPECT_EQ(allocations, 0);
+    EXPECT_EQ(feed->blocksFed(), 2u * 9u);
+}
+
 TEST(AnalyserFeed, NothingIsWrittenWithoutAnAnalyserPage)
 {
     auto feed = std::make_unique<AnalyserFeed>();
@@ -204,9 +267,12 @@ TEST(AnalyserFeedThreads, RenderingAudioThreadBesideAnIdlingEditor)
     std::vector<float> left(512), right(512);
     float* outputs[2] = {left.data(), right.data()};
 
+    std::atomic<int> rendered{0};
     std::thread audio([&] {
-        for (int block = 0; !stop.load() || block < 300; ++block)
+        for (int block = 0; !stop.load(); ++block) {
             synth->processReplacing(nullptr, outputs, 64 + (block % 7) * 64);
+            rendered.fetch_add(1);
+        }
     });
     constexpr Color white{255, 255, 255, 255};
     SpectrumView spectrum(Rect{0, 0, 300, 120}, white);
@@ -214,7 +280,8 @@ TEST(AnalyserFeedThreads, RenderingAudioThreadBesideAnIdlingEditor)
     DrawContext context(Rect{0, 0, 300, 120}, nullptr);
     AnalyserIdle idle;
     int dirtySteps = 0;
-    for (int step = 0; step < 300; ++step) {
+    // Idle until both sides have run a while and the views have been fed.
+    for (int step = 0; step < 300 || rendered.load() < 300 || dirtySteps == 0; ++step) {
         const bool showSpectrum = step % 100 < 50;
         feed.setPage(showSpectrum ? AnalyserPage::Spectrum : AnalyserPage::Oscilloscope);
         feed.setHorizontalZoom(int8_t(step));
@@ -233,7 +300,6 @@ TEST(AnalyserFeedThreads, RenderingAudioThreadBesideAnIdlingEditor)
     stop.store(true);
     audio.join();
     EXPECT_GT(feed.blocksFed(), 0u);
-    EXPECT_GT(dirtySteps, 0);
 }
 
 } // namespace
