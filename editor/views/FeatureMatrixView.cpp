@@ -73,7 +73,8 @@ void FeatureMatrixView::draw(DrawContext& context)
     for (int32_t r = 0; r < kRows; ++r) {
         if (!shown_[r])
             continue;
-        float previousRight = 0.0f;
+        float previousRight = 0.0f; // right edge of the cell drawn before in this row
+        bool drawnBefore = false;
         for (int32_t c = 0; c < kColumns; ++c) {
             if (value_[r][c] == 0)
                 continue;
@@ -89,9 +90,10 @@ void FeatureMatrixView::draw(DrawContext& context)
             }
             context.setFontColor(pattern::packColor(text));
             context.setDrawColor(box);
-            if (c > 0)
+            if (c > 0 && drawnBefore)
                 context.drawLine(previousRight, y + 6.0f, x, y + 6.0f);
             previousRight = x + 18.5f;
+            drawnBefore = true;
             context.fillRect(x + 0.5f, y + 0.5f, x + 18.5f, y + 11.5f, edgeRadius_, edgeCorners_ & 15);
             context.drawText(label(r, c, value_[r][c]), Rect{int32_t(x + 0.5f), int32_t(y + 0.5f), int32_t(x + 18.5f), int32_t(y + 11.5f)},
                 DrawContext::kAlignCenter, false);

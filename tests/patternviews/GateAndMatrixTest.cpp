@@ -193,8 +193,11 @@ TEST(FeatureMatrixView, LabelsAndDrawing)
     view->setSelection(selection);
     for (int32_t c = 0; c < 7; ++c)
         view->setCellAvailable(3, c, 200); // hostile effect values
+    view->setCellAvailable(0, 0, 0);       // row 1 without its layer cell: no connector into cell 1
     ViewScene scene(160, 60, view);
     EXPECT_EQ(scene.pixel(2 * 22 + 9, 0 * 14 + 2).r, 255);     // row 1, a plain box
+    EXPECT_EQ(scene.pixel(10, 0 * 14 + 6).r, 0);               // no connector from the view's edge
+    EXPECT_GT(scene.pixel(42, 0 * 14 + 6).r, 0);               // the connector between cells 1 and 2
     EXPECT_EQ(scene.pixel(2 * 22 + 9, 1 * 14 + 2).r, 0);       // row 2 hidden
     EXPECT_EQ(scene.pixel(0 * 22 + 9, 2 * 14 + 2).r, 255 / 4); // row 3's layer cell, selected
     EXPECT_EQ(scene.pixel(2 * 22 + 9, 2 * 14 + 2).r, 255 / 2); // the rest of row 3 at half alpha
