@@ -29,8 +29,13 @@ void SpectrumAnalysis::setInput(const float* samples, int32_t count)
         std::fill_n(smoothed_, kBufferSize, 0.0f);
         return;
     }
+    if (count != windowCount_) {
+        for (int32_t i = 0; i < count; ++i)
+            windowTable_[i] = window(i, count);
+        windowCount_ = count;
+    }
     for (int32_t i = 0; i < count; ++i)
-        windowed_[i] = window(i, count) * samples[i];
+        windowed_[i] = windowTable_[i] * samples[i];
 }
 
 void SpectrumAnalysis::update()

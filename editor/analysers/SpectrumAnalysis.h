@@ -41,6 +41,8 @@ public:
     static int32_t columnToBin(int32_t column, int32_t span);
 
 private:
+    float windowTable_[kBufferSize] = {}; // window(i, windowCount_), made when the count changes
+    int32_t windowCount_ = 0;
     float windowed_[kBufferSize] = {};
     float work_[kBufferSize] = {};
     float smoothed_[kBufferSize] = {};
