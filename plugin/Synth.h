@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/analyser/AnalyserFeed.h"
 #include "engine/synth/EngineHost.h"
 #include "engine/synth/SynthEngine.h"
 #include "plugin/model/ChunkDirectories.h"
@@ -95,6 +96,8 @@ public:
     // The editor object, made by the library's factory after the instance (null without one).
     void attachEditor(ProductEditor* editor);
     ProductEditor* editor() const;
+    // The output blocks for the editor's analysers.
+    AnalyserFeed& analyserFeed() { return analyserFeed_; }
     Module& voiceNode() { return *voice_; }
     Module& globalNode() { return *global_; }
     Module& effectsNode() { return *effects_; }
@@ -181,6 +184,7 @@ private:
     private:
         Synth& synth_;
     };
+    AnalyserFeed analyserFeed_;
     EngineHostAdapter engineHost_{*this};
     SynthEngine engine_{engineHost_, record_};
 

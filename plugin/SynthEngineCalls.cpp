@@ -55,7 +55,9 @@ bool Synth::EngineHostAdapter::ultraQualityExport()
     return synth_.exportUltraQuality_ && synth_.getCurrentProcessLevel() == vst::kVstProcessLevelOffline;
 }
 
-// The editor's analysers take the block once they exist.
-void Synth::EngineHostAdapter::feedAnalyser(float* const*, int32_t) {}
+void Synth::EngineHostAdapter::feedAnalyser(float* const* pair, int32_t frames)
+{
+    synth_.analyserFeed_.feed(pair, frames);
+}
 
 } // namespace orvan
