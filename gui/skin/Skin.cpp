@@ -766,7 +766,7 @@ bool Skin::parse(const std::string& text, bool full, SkinControlSource* controls
         expandIncludes(text, [this](const char* file, std::string& out) { return files_.read(file, out); }, kDescription);
     TiXmlDocument document;
     document.Parse(expanded.c_str(), nullptr, TIXML_ENCODING_UTF8);
-    const TiXmlElement* root = document.FirstChildElement(kRoot);
+    const TiXmlElement* root = document.Error() ? nullptr : document.FirstChildElement(kRoot);
     if (!root)
         return false;
     SkinParser(root, tables_, *this, controls).parse(full);
