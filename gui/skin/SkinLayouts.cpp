@@ -27,6 +27,8 @@ void forEachLayer(std::vector<std::unique_ptr<LayerEntry>>& entries, Visit visit
 
 void SkinLayouts::setFrame(Frame* frame, float zoom)
 {
+    if (frame_ && frame != frame_)
+        switchLayout(-1); // the old frame would delete what it still lists
     frame_ = frame;
     zoom_ = zoom > 0.0f ? zoom : 1.0f;
     if (!frame)
@@ -85,6 +87,14 @@ void SkinLayouts::switchLayout(int index)
     current_ = index;
     if (index >= 0 && frame_)
         frame_->setDirty(true);
+}
+
+void SkinLayouts::freeSkin()
+{
+    switchLayout(-1);
+    current_ = -1;
+    std::fill(parameters_.begin(), parameters_.end(), nullptr);
+    skin_.free();
 }
 
 void SkinLayouts::placeLabel(const Widget& widget, const GroupInstance& instance)

@@ -16,7 +16,8 @@ class SkinLayouts {
 public:
     explicit SkinLayouts(Skin& skin) : skin_(skin) {}
 
-    // The frame the layouts go to (null for none) and its zoom.
+    // The frame the layouts go to (null for none) and its zoom. A frame deletes the views it
+    // lists when it goes: set another frame (or null) before deleting one.
     void setFrame(Frame* frame, float zoom);
     void setParameterCount(int count);
 
@@ -31,6 +32,9 @@ public:
     GroupInstance* findGroup(const char* name) const;
     LayerEntry* findLayer(const char* name) const;
     GroupInstance* groupOfControl(const Control* control) const;
+
+    // Takes the current layout out of the frame and frees every skin table.
+    void freeSkin();
 
     bool bindGroup(const char* name, void* variable, uint32_t typeCode);
     void selectRadioFromVariable(GroupInstance& instance);
