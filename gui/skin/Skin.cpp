@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace orvan {
 
@@ -23,6 +24,7 @@ constexpr Color kNoTint{0, 0, 0, 0};
 constexpr const char* kDefaultName = "DEFAULT";
 constexpr const char* kCustomPrefix = "CUSTOM_";
 constexpr size_t kCustomPrefixLength = 7;
+constexpr size_t kParserPadding = 8;
 constexpr int32_t kMaxCoordinate = 1 << 20; // positions and sizes beyond this are no screen's
 
 struct EdgeMaskName {
@@ -754,7 +756,7 @@ bool Skin::load(bool full, const char* name, const char* extension, SkinControlS
         name_ = name;
     files_.open(name_, extension_);
     std::string text;
-    bool ok = files_.read(kDescription, text) && parse(text, full, controls);
+    bool ok = readFile(kDescription, text) && parse(text, full, controls);
     files_.close();
     level_ = ok ? wanted : notLoaded;
     return ok;
@@ -763,9 +765,13 @@ bool Skin::load(bool full, const char* name, const char* extension, SkinControlS
 bool Skin::parse(const std::string& text, bool full, SkinControlSource* controls)
 {
     const std::string expanded =
-        expandIncludes(text, [this](const char* file, std::string& out) { return files_.read(file, out); }, kDescription);
+        expandIncludes(text, [this](const char* file, std::string& out) { return readFile(file, out); }, kDescription);
+    // The parser steps over a UTF-8 sequence by its lead byte; a sequence cut by the end of the
+    // text would take it past the terminator, so zeros follow the text.
+    std::vector<char> padded(expanded.begin(), expanded.end());
+    padded.resize(padded.size() + kParserPadding, '\0');
     TiXmlDocument document;
-    document.Parse(expanded.c_str(), nullptr, TIXML_ENCODING_UTF8);
+    document.Parse(padded.data(), nullptr, TIXML_ENCODING_UTF8);
     const TiXmlElement* root = document.Error() ? nullptr : document.FirstChildElement(kRoot);
     if (!root)
         return false;

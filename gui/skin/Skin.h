@@ -1,11 +1,13 @@
 #pragma once
 
+#include "gui/skin/IncludeExpander.h"
 #include "gui/skin/SkinControls.h"
 #include "gui/skin/SkinFiles.h"
 #include "gui/skin/SkinModel.h"
 
 #include <cstddef>
 #include <string>
+#include <utility>
 
 namespace orvan {
 
@@ -28,7 +30,9 @@ public:
     // Parses a description that is already in memory (its includes read through the files).
     bool parse(const std::string& text, bool full, SkinControlSource* controls);
 
-    bool readFile(const char* name, std::string& out) { return files_.read(name, out); }
+    // Files from memory in place of the package, archive or folder (null gives them back).
+    void setReader(IncludeReader reader) { reader_ = std::move(reader); }
+    bool readFile(const char* name, std::string& out) { return reader_ ? reader_(name, out) : files_.read(name, out); }
     void free();
     // Every skin font into the draw context's slots, in table order.
     void registerFonts(DrawContext& context) const;
@@ -41,6 +45,7 @@ public:
 
 private:
     SkinFiles files_;
+    IncludeReader reader_;
     SkinTables tables_;
     std::string name_;
     std::string extension_;

@@ -355,6 +355,8 @@ TEST(SkinLimits, TablesStopAtTheirCapacity)
 
     EXPECT_FALSE(skin.parse("<OTHERROOT/>", true, &source));
     EXPECT_FALSE(skin.parse("<VELTANEGUI>", true, &source));
+    EXPECT_FALSE(skin.parse("<VELTANEGUI><LAYOUTLIST><LAYOUT NAME=\"a\" WID", true, &source));
+    EXPECT_FALSE(skin.parse("<VELTANEGUI NAME=\"\xE5\x80", true, &source));
 }
 
 } // namespace
