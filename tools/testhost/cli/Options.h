@@ -33,6 +33,8 @@ struct Options {
     std::string hostProduct;
     std::string out;
     std::vector<int> blocks; // bench
+    std::string screenshot;  // edit
+    int idles = 20;          // edit: idle calls before the screenshot
 };
 
 // Throws std::runtime_error with a message for the user.
