@@ -15,8 +15,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The test host opens the editor of a plug-in built on the kit in a real X server and saves
-// what its window shows.
+// The test host opens and closes the editor of a plug-in built on the kit 100 times in a real
+// X server, opens it once more and saves what its window shows (under ASan a leak fails it).
 TEST(EditCommand, TheHostShowsTheSkinnedEditor)
 {
     test::XvfbServer server;
@@ -25,7 +25,7 @@ TEST(EditCommand, TheHostShowsTheSkinnedEditor)
     const std::string shot = (root / "shot.png").string();
     const std::string command = "ORVAN_TEST_SKIN='" + (root / "skin").string() + "' '" ORVAN_BINARY_DIR
                                 "/tools/testhost/orvan-host' edit '" ORVAN_SKIN_TEST_PLUGIN "' --screenshot '" +
-                                shot + "' > '" + (root / "out.txt").string() + "'";
+                                shot + "' --cycles 100 > '" + (root / "out.txt").string() + "'";
     ASSERT_EQ(std::system(command.c_str()), 0);
 
     std::ifstream in(shot, std::ios::binary);

@@ -72,14 +72,22 @@ int runEdit(const Options& options)
         if (e.type == MapNotify)
             break;
     }
-    plugin->dispatch(vst::effEditOpen, 0, 0, reinterpret_cast<void*>(window));
-    for (int i = 0; i < options.idles; ++i) {
+    const auto idle = [&] {
         plugin->dispatch(vst::effEditIdle);
         XSync(d, False);
         while (XPending(d)) {
             XEvent e;
             XNextEvent(d, &e);
         }
+    };
+    for (int round = 0; round < options.cycles; ++round) {
+        plugin->dispatch(vst::effEditOpen, 0, 0, reinterpret_cast<void*>(window));
+        idle();
+        plugin->dispatch(vst::effEditClose);
+    }
+    plugin->dispatch(vst::effEditOpen, 0, 0, reinterpret_cast<void*>(window));
+    for (int i = 0; i < options.idles; ++i) {
+        idle();
         usleep(kIdlePause);
     }
     int status = 0;
@@ -87,7 +95,7 @@ int runEdit(const Options& options)
         std::fprintf(stderr, "orvan-host: cannot write %s\n", options.screenshot.c_str());
         status = 1;
     }
-    std::printf("editor %dx%d, %d idle calls%s%s\n", width, height, options.idles,
+    std::printf("editor %dx%d, %d open/close rounds, %d idle calls%s%s\n", width, height, options.cycles, options.idles,
                 options.screenshot.empty() ? "" : ", screenshot ", options.screenshot.c_str());
     plugin->dispatch(vst::effEditClose);
     XDestroyWindow(d, window);

@@ -56,7 +56,7 @@ const char* usage()
     return "usage: orvan-host info PLUGIN\n"
            "       orvan-host render PLUGIN [options]\n"
            "       orvan-host bench PLUGIN [--blocks 32,64,...] [--seconds S] [--rate HZ]\n"
-           "       orvan-host edit PLUGIN [--screenshot PNG] [--idles N]   (needs an X display)\n"
+           "       orvan-host edit PLUGIN [--screenshot PNG] [--idles N] [--cycles N]   (needs an X display)\n"
            "render options:\n"
            "  --midi FILE          score (.txt, our text format) or standard MIDI file (.mid)\n"
            "  --note KEY[:VEL[:S]] hold a note (repeatable); KEY is a number or a name like C4\n"
@@ -131,6 +131,8 @@ Options parseOptions(int argc, char** argv)
             o.screenshot = value();
         else if (arg == "--idles")
             o.idles = number<int>(value(), "--idles");
+        else if (arg == "--cycles")
+            o.cycles = number<int>(value(), "--cycles");
         else if (arg == "--blocks") {
             for (const auto& b : split(value(), ','))
                 o.blocks.push_back(number<int>(b, arg));

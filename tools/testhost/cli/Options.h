@@ -35,6 +35,7 @@ struct Options {
     std::vector<int> blocks; // bench
     std::string screenshot;  // edit
     int idles = 20;          // edit: idle calls before the screenshot
+    int cycles = 0;          // edit: open/close rounds before the one shown
 };
 
 // Throws std::runtime_error with a message for the user.
