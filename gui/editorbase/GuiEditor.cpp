@@ -65,6 +65,7 @@ bool GuiEditor::open(void* parentWindow)
             height = layouts[size_t(index)]->height;
         }
     }
+    setRect(width, height);
     createFrame(width, height);
     frame_->setCurrentSkin(skin_.name().c_str());
     return false;

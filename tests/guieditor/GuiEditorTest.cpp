@@ -207,5 +207,23 @@ TEST_F(EditorScene, ScreenshotsOpenCloseAndSkinsOfAnotherSize)
     editor->idle();
 }
 
+TEST_F(EditorScene, ASkinThatDoesNotLoadLeavesAnEmptySquare)
+{
+    delete editor; // it leaves the effect, which takes the next one
+    editor = nullptr;
+    auto* lost = new GuiEditor(effect, nullptr, kParameters, (root / "Missing").c_str(), nullptr, 0, nullptr);
+    lost->setPortFactory([](void*, int32_t w, int32_t h) { return std::make_unique<HeadlessWindowPort>(w, h); });
+    vst::ERect* rect = nullptr;
+    lost->getRect(&rect);
+    EXPECT_EQ(rect->right, GuiEditor::kClosedSize);
+    lost->open(nullptr);
+    lost->switchLayout(0);
+    lost->getRect(&rect);
+    EXPECT_EQ(rect->bottom, GuiEditor::kClosedSize);
+    EXPECT_EQ(lost->frame()->viewCount(), 0);
+    lost->setParameter(3, 0.5f);
+    lost->close();
+}
+
 } // namespace
 } // namespace orvan
