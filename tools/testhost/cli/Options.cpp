@@ -93,6 +93,12 @@ Options parseOptions(int argc, char** argv)
         };
         if (arg == "--midi")
             o.midi = value();
+        else if (arg == "--screenshot")
+            o.screenshot = value();
+        else if (arg == "--idles")
+            o.idles = number<int>(value(), "--idles");
+        else if (arg == "--cycles")
+            o.cycles = number<int>(value(), "--cycles");
         else if (arg == "--note")
             o.notes.push_back(parseNote(value()));
         else if (arg == "--tempo")
@@ -127,12 +133,6 @@ Options parseOptions(int argc, char** argv)
             o.hostProduct = value();
         else if (arg == "--out")
             o.out = value();
-        else if (arg == "--screenshot")
-            o.screenshot = value();
-        else if (arg == "--idles")
-            o.idles = number<int>(value(), "--idles");
-        else if (arg == "--cycles")
-            o.cycles = number<int>(value(), "--cycles");
         else if (arg == "--blocks") {
             for (const auto& b : split(value(), ','))
                 o.blocks.push_back(number<int>(b, arg));
