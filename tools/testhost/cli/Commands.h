@@ -12,6 +12,8 @@ namespace orvan::testhost::cli {
 int runInfo(const Options& options);
 int runRender(const Options& options);
 int runBench(const Options& options);
+// Opens the editor in a top-level X11 window, idles it and optionally saves what it shows.
+int runEdit(const Options& options);
 
 // Prints the violations and warnings of a plug-in; true when there was a violation.
 bool reportChecks(Plugin& plugin);

@@ -16,6 +16,8 @@ int main(int argc, char** argv)
     try {
         if (options.command == "info")
             return runInfo(options);
+        if (options.command == "edit")
+            return runEdit(options);
         if (options.command == "render")
             return runRender(options);
         return runBench(options);

@@ -56,6 +56,7 @@ const char* usage()
     return "usage: orvan-host info PLUGIN\n"
            "       orvan-host render PLUGIN [options]\n"
            "       orvan-host bench PLUGIN [--blocks 32,64,...] [--seconds S] [--rate HZ]\n"
+           "       orvan-host edit PLUGIN [--screenshot PNG] [--idles N] [--cycles N]   (needs an X display)\n"
            "render options:\n"
            "  --midi FILE          score (.txt, our text format) or standard MIDI file (.mid)\n"
            "  --note KEY[:VEL[:S]] hold a note (repeatable); KEY is a number or a name like C4\n"
@@ -82,7 +83,7 @@ Options parseOptions(int argc, char** argv)
         throw std::runtime_error("missing command or plug-in");
     o.command = argv[1];
     o.plugin = argv[2];
-    if (o.command != "info" && o.command != "render" && o.command != "bench")
+    if (o.command != "info" && o.command != "render" && o.command != "bench" && o.command != "edit")
         throw std::runtime_error("unknown command '" + o.command + "'");
     for (int i = 3; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -93,6 +94,12 @@ Options parseOptions(int argc, char** argv)
         };
         if (arg == "--midi")
             o.midi = value();
+        else if (arg == "--screenshot")
+            o.screenshot = value();
+        else if (arg == "--idles")
+            o.idles = number<int>(value(), "--idles");
+        else if (arg == "--cycles")
+            o.cycles = number<int>(value(), "--cycles");
         else if (arg == "--note")
             o.notes.push_back(parseNote(value()));
         else if (arg == "--tempo")

@@ -34,6 +34,9 @@ struct Options {
     std::string out;
     std::string saveChunks; // prefix of the .preset and .bank chunk files written after the render
     std::vector<int> blocks; // bench
+    std::string screenshot;  // edit
+    int idles = 20;          // edit: idle calls before the screenshot
+    int cycles = 0;          // edit: open/close rounds before the one shown
 };
 
 // Throws std::runtime_error with a message for the user.
