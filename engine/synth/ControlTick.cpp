@@ -247,8 +247,8 @@ void ControlTick::tickVoice(Voice& v, int32_t samples)
         const float pitches[2] = {pitch, octavePitch};
         const float volumes[2] = {volume, octaveVolume};
         const int32_t units = osc[kOscOctaveUp] != 0 ? 2 : 1;
-        for (int32_t j = 0; j < units; ++j) {
-            if (slot.oscillatorFlag) {
+        if (slot.oscillatorFlag) {
+            for (int32_t j = 0; j < units; ++j) {
                 VaOscillator& o = slot.oscillator[j];
                 o.setVoicePitch(pitches[j] + kOscillatorOctave, vs);
                 o.setParameter(VaOscillator::kGain, volumes[j]);
@@ -256,7 +256,9 @@ void ControlTick::tickVoice(Voice& v, int32_t samples)
                 o.setParameter(VaOscillator::kDistortion, value60);
                 o.setVoiceValue(VaOscillator::kVoiceGain, p.gain[i][j], vs);
                 o.setVoiceValue(VaOscillator::kMorphOffset, shape, vs);
-            } else {
+            }
+        } else {
+            for (int32_t j = 0; j < units; ++j) {
                 SamplePlayer& s = slot.player[j];
                 UnitCalls::playerSetPitch(s, pitches[j], vs);
                 s.setParameter(SamplePlayer::kGain, volumes[j]);

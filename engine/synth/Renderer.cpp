@@ -106,16 +106,16 @@ bool Renderer::planSources(const Voice& v, SourceCalls& calls) const
 
 void Renderer::runSources(const Voice& v, uint8_t units, float** bus, int32_t n)
 {
-    for (int32_t i = 0; i < EngineState::kSlots; ++i) {
+    // Bit b of units is unitBit(b / 2, b % 2); the walk stops after the last unit.
+    for (int32_t b = 0; units != 0; ++b, units >>= 1) {
+        if ((units & 1) == 0)
+            continue;
+        const int32_t i = b / 2, j = b % 2;
         OscillatorSlot& slot = c_.state.slots[i];
-        for (int32_t j = 0; j < 2; ++j) {
-            if ((units & unitBit(i, j)) == 0)
-                continue;
-            if (slot.oscillatorFlag)
-                slot.oscillator[j].process(bus, bus, n, v.slot);
-            else
-                slot.player[j].process(bus, bus, n, v.slot);
-        }
+        if (slot.oscillatorFlag)
+            slot.oscillator[j].process(bus, bus, n, v.slot);
+        else
+            slot.player[j].process(bus, bus, n, v.slot);
     }
 }
 
@@ -141,7 +141,10 @@ void Renderer::renderVoices(int32_t l, Voice* const* voices, const uint8_t* defe
 {
     Layer& layer = c_.state.layers[l];
     // Deferred oscillators, slot after slot as each voice would have called them.
-    for (int32_t i = 0; i < EngineState::kSlots; ++i) {
+    uint8_t anyDeferred = 0;
+    for (int32_t k = 0; k < count; ++k)
+        anyDeferred |= deferred[k];
+    for (int32_t i = 0; anyDeferred != 0 && i < EngineState::kSlots; ++i) {
         for (int32_t j = 0; j < 2; ++j) {
             VaOscillator::VoiceBus lanes[kBatchVoices];
             int32_t playing = 0;
