@@ -37,6 +37,15 @@ void freeContentInfoList()
     }
 }
 
+// The leading digits; a run too long for the id wraps around rather than overflowing.
+static int32_t readInfoId(const char*& p, const char* end)
+{
+    uint32_t digits = 0;
+    while (p < end && *p >= '0' && *p <= '9')
+        digits = digits * 10u + uint32_t(*p++ - '0');
+    return static_cast<int32_t>(digits);
+}
+
 ContentInfo* parseContentInfo(const char* text, int32_t length)
 {
     if (!text || length < 0)
@@ -47,11 +56,7 @@ ContentInfo* parseContentInfo(const char* text, int32_t length)
     const char* end = text + length;
     if (length >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0)
         p += 3;
-    // A run of digits too long for the id wraps around rather than overflowing.
-    uint32_t digits = 0;
-    while (p < end && *p >= '0' && *p <= '9')
-        digits = digits * 10u + uint32_t(*p++ - '0');
-    const auto id = static_cast<int32_t>(digits);
+    const int32_t id = readInfoId(p, end);
 
     ContentInfo** tail = &listHead;
     for (ContentInfo* info = listHead; info; info = info->next) {
@@ -79,8 +84,7 @@ void readContentInfo(const char* text, int32_t length, ContentInfo& out)
     if (length >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0)
         p += 3;
     ContentInfo* info = &out;
-    while (p < end && *p >= '0' && *p <= '9')
-        info->id = info->id * 10 + (*p++ - '0');
+    info->id = readInfoId(p, end);
 
     // p is the separator s; the version digits stand at s+1, s+3 and s+5.
     auto digit = [&](ptrdiff_t at) { return p + at < end && p[at] >= '0' && p[at] <= '9' ? p[at] - '0' : 0; };
