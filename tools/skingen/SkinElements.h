@@ -42,6 +42,7 @@ struct WidgetDef {
     Kind kind;
     std::string label;      // shown under or beside the control; empty for none
     std::string extra = {}; // entries "a|b|c" of selectors, custom type name, icon bitmap
+    bool newRow = false;    // starts a new row of the panel
 };
 
 struct GroupDef {
@@ -51,6 +52,7 @@ struct GroupDef {
     std::string title; // drawn on the panel; empty for none
     bool mutual = false;
     std::vector<WidgetDef> widgets;
+    int flowWidth = 0; // width the widgets flow in (0: the whole panel); sub-pages use the rest
 };
 
 struct InstanceDef {
@@ -141,41 +143,41 @@ inline const std::vector<GroupDef>& groupDefs()
     static const std::vector<GroupDef> defs = [] {
         std::vector<GroupDef> d;
         // Header and always-shown panels.
-        d.push_back({"Logo", 150, 52, "", false, {}});
+        d.push_back({"Logo", 150, 64, "", false, {}});
         d.push_back({"Logo64", 64, 64, "", false, {}});
-        d.push_back({"Preset", 300, 48, "", false,
+        d.push_back({"Preset", 300, 64, "", false,
             {text("Name", ""), context("Name.context"), icon("previous", "but_prev"), icon("next", "but_next")}});
-        d.push_back({"Readout", 300, 48, "", false, {text("readout", "")}});
-        d.push_back({"Import", 300, 48, "", false, {{"progress", Kind::Slider, "Importing"}}});
-        d.push_back({"Loading", 300, 48, "", false, {{"progress", Kind::Slider, "Loading"}}});
+        d.push_back({"Readout", 300, 64, "", false, {text("readout", "")}});
+        d.push_back({"Import", 300, 64, "", false, {{"progress", Kind::Slider, "Importing"}}});
+        d.push_back({"Loading", 300, 64, "", false, {{"progress", Kind::Slider, "Loading"}}});
         {
             std::vector<WidgetDef> w = {{"Rating", Kind::Select, "", "1|2|3|4|5"}};
             append(w, infoSwitches());
-            d.push_back({"Rating", 236, 48, "", false, w});
+            d.push_back({"Rating", 260, 68, "", false, w});
         }
         {
             std::vector<WidgetDef> w = {pair("CPU", "CPU"), pair("Voices", "Voices")};
             append(w, infoSwitches());
-            d.push_back({"Info", 236, 48, "", false, w});
+            d.push_back({"Info", 260, 68, "", false, w});
         }
         {
             std::vector<WidgetDef> w = {text("mem", "")};
             append(w, infoSwitches());
-            d.push_back({"Mem", 236, 48, "", false, w});
+            d.push_back({"Mem", 260, 68, "", false, w});
         }
         {
             std::vector<WidgetDef> w = {text("Author", "")};
             append(w, infoSwitches());
-            d.push_back({"Author", 236, 48, "", false, w});
+            d.push_back({"Author", 260, 68, "", false, w});
         }
-        d.push_back({"MIDI", 40, 48, "", false, {lamp("receiveLED", "MIDI")}});
+        d.push_back({"MIDI", 60, 64, "", false, {lamp("receiveLED", "MIDI")}});
         {
             std::vector<WidgetDef> w = {knob("volume", "Volume")};
             for (int i = 1; i <= 8; ++i)
                 w.push_back(lamp("vuL" + std::to_string(i)));
             for (int i = 1; i <= 8; ++i)
                 w.push_back(lamp("vuR" + std::to_string(i)));
-            d.push_back({"Output", 150, 52, "", false, w});
+            d.push_back({"Output", 150, 64, "", false, w});
         }
         {
             std::vector<WidgetDef> w;
@@ -184,7 +186,7 @@ inline const std::vector<GroupDef>& groupDefs()
             d.push_back({"ScreenSelector", kScreenW, 28, "", true, w});
         }
         d.push_back({"Contrast", 64, 64, "", false, {{"screw", Kind::Knob, "Contrast", "screw"}}});
-        d.push_back({"About", 64, 64, "", false, {action("About", "About")}});
+        d.push_back({"About", 80, 40, "", false, {action("About", "About")}});
 
         // Screens.
         {
@@ -203,15 +205,16 @@ inline const std::vector<GroupDef>& groupDefs()
                 lock("lock_matrix")}});
         d.push_back({"ModSelector", 300, 28, "", true, {tab("Matrix", "Matrix"), tab("LFOs", "LFOs")}});
         d.push_back({"ModMatrixSlot", 450, 30, "", false,
-            {drop("src", "Source"), pair("depth", "Depth"), drop("dst", "Target")}});
+            {drop("src", ""), pair("depth", ""), drop("dst", "")}});
         d.push_back({"UserLFO", 370, 120, "LFO", false,
             {toggle("synced", "Sync"), select("shape", "Shape", "Sine|Tri|Saw|Sqr|S&H"), pair("smooth", "Smooth")}});
-        d.push_back({"UserLFO_Synced", 180, 52, "", false, {select("speed", "Rate", "1/4|1/8|1/16")}});
-        d.push_back({"UserLFO_Free", 180, 52, "", false, {pair("speed", "Rate")}});
+        d.push_back({"UserLFO_Synced", 370, 32, "", false, {select("speed", "Rate", "1/4|1/8|1/16")}});
+        d.push_back({"UserLFO_Free", 370, 32, "", false, {pair("speed", "Rate")}});
         d.push_back({"Arpeggiator", kScreenW, kScreenH, "Arpeggiator", false,
             {lock(), toggle("enabled", "On"), select("mode", "Mode", "Up|Down|U/D|Rand|Chord"),
                 select("octaves", "Octaves", "1|2|3|4"), select("speed", "Rate", "1/4|1/8|1/16|1/32"),
-                pair("length", "Length"), pair("gate", "Gate"), custom("pattern", "ARPEGGIATOR")}});
+                pair("length", "Length"), pair("gate", "Gate"), custom("pattern", "ARPEGGIATOR")},
+            430});
         d.push_back({"Arpeggiator_selector", 300, 28, "", true, {tab("ext", "Settings"), tab("lib", "Library")}});
         d.push_back({"Arpeggiator_ext", 300, 150, "", false,
             {toggle("filter", "Filter"), pair("strum", "Strum"), pair("shuffle", "Shuffle")}});
@@ -219,7 +222,8 @@ inline const std::vector<GroupDef>& groupDefs()
         d.push_back({"TranceGate", kScreenW, kScreenH, "Trance gate", false,
             {lock(), toggle("enabled", "On"), toggle("stereo", "Stereo"), pair("mix", "Mix"),
                 select("speed", "Rate", "1/4|1/8|1/16|1/32"), pair("contour", "Contour"), pair("width", "Width"),
-                pair("length", "Length")}});
+                pair("length", "Length")},
+            430});
         // The pattern view is looked up as "Trancegate.pattern"; names compare case-insensitively.
         d.push_back({"Trancegate", 450, 150, "", false, {custom("pattern", "TRANCEGATE")}});
         d.push_back({"TranceGate_selector", 300, 28, "", true, {tab("ext", "Settings"), tab("lib", "Library")}});
@@ -229,44 +233,45 @@ inline const std::vector<GroupDef>& groupDefs()
         d.push_back({"Frequency", kScreenW, kScreenH, "Analyser", false,
             {toggle("freeze", "Freeze"), select("source", "Source", "Out|Filter"), toggle("filled", "Filled"),
                 select("type", "View", "Spectrum|Scope"), knob("zoomY", "Zoom Y"), action("clear", "Clear")}});
-        d.push_back({"Freq_FFT", 736, 290, "", false, {custom("fft", "FFT")}});
-        d.push_back({"Freq_Oscilloscope", 736, 290, "", false,
+        d.push_back({"Freq_FFT", 736, 300, "", false, {custom("fft", "FFT")}});
+        d.push_back({"Freq_Oscilloscope", 736, 300, "", false,
             {custom("oscilloscope", "OSCILLOSCOPE"), knob("zoomX", "Zoom X")}});
         d.push_back({"Mix", kScreenW, kScreenH, "Mix", false, {}});
-        d.push_back({"FXSelector", 240, 28, "", true, {tab("Insert1", "Insert 1"), tab("Insert2", "Insert 2")}});
-        d.push_back({"FXMisc", 200, 28, "", false, {lock(), action("swap", "Swap")}});
+        d.push_back({"FXSelector", 226, 28, "", true, {tab("Insert1", "Insert 1"), tab("Insert2", "Insert 2")}});
+        d.push_back({"FXMisc", 144, 28, "", false, {lock(), action("swap", "Swap")}});
         d.push_back({"InsertFX", 360, 40, "", false,
             {toggle("enabled", "On"),
-                select("type", "", "Cho|Fla|Pha|Ens|Deg|Dis|APh|Ste|Rng|Gat|Cmp")}});
+                {"type", Kind::Drop, "Type", "Chorus|Flanger|Phaser|Ensemble|Degrader|Distortion|Analog phaser|Stereo enhancer|Ring modulator|Gate|Compressor"}}});
         for (const std::string& t : kInsertTypes) {
             std::vector<WidgetDef> w = {pair("dry", "Dry"), pair("wet", "Wet")};
             for (int p = 0; p < 8; ++p)
                 w.push_back(pair("par" + std::to_string(p), "Parameter " + std::to_string(p + 1)));
-            d.push_back({"IFX_" + t, 360, 300, t, false, w});
+            d.push_back({"IFX_" + t, 360, 272, t, false, w});
         }
         d.push_back({"FeatureEQSelector", 360, 28, "", true,
             {tab("Features", "Oscillators"), tab("EQ", "Output EQ"), tab("Library", "Library")}});
-        d.push_back({"FeaturesOsc", 360, 150, "", false, {custom("featureMatrix", "ORVAN_FEATURE_MATRIX")}});
+        d.push_back({"FeaturesOsc", 360, 64, "", false, {custom("featureMatrix", "ORVAN_FEATURE_MATRIX")}});
         for (const char* suffix : {"", "_1UP"}) {
-            std::vector<WidgetDef> w = {toggle("enabled", "On"), knob("volume", "Volume"), knob("pan", "Pan"),
-                knob("transpose", "Transpose"), knob("detune", "Detune")};
+            std::vector<WidgetDef> w = {toggle("enabled", ""), knob("volume", "Volume"), knob("pan", "Pan"),
+                knob("transpose", "Tune"), knob("detune", "Fine")};
             if (std::string(suffix) == "_1UP")
-                w.push_back(knob("volume_1UP", "Octave vol"));
-            d.push_back({std::string("OscMatrixSlot") + suffix, 360, 60, "", false, w});
+                w.push_back(knob("volume_1UP", "Oct vol"));
+            d.push_back({std::string("OscMatrixSlot") + suffix, 360, 64, "", false, w});
         }
         {
             std::vector<WidgetDef> w = {lock()};
             for (int b = 1; b <= 4; ++b) {
                 const std::string e = "eq" + std::to_string(b);
                 w.push_back(toggle(e + "_enabled", "Band " + std::to_string(b)));
+                w.back().newRow = true;
                 w.push_back(select(e + "_type", "", "Lo|Pk|Hi"));
                 w.push_back(knob(e + "_freq", "Freq"));
                 w.push_back(knob(e + "_gain", "Gain"));
                 w.push_back(knob(e + "_q", "Q"));
             }
-            d.push_back({"OutputEQ", 360, 300, "Output EQ", false, w});
+            d.push_back({"OutputEQ", 360, 320, "Output EQ", false, w});
         }
-        d.push_back({"IFX_lib", 360, 300, "Effect library", false, libraryPanel()});
+        d.push_back({"IFX_lib", 360, 320, "Effect library", false, libraryPanel()});
         d.push_back({"Live", kScreenW, kScreenH, "Live", false,
             {text("status", ""), {"progress", Kind::Slider, ""}, pair("content", "Position"),
                 custom("contentMono", "OSCILLOSCOPE"), custom("contentColor", "FFT"), icon("logo", "mono_screen_live"),
@@ -286,44 +291,44 @@ inline const std::vector<GroupDef>& groupDefs()
         // Module column.
         {
             std::vector<WidgetDef> w = moduleFrame();
-            append(w, {knob("envMod", "Env amount"), knob("cutoff", "Cutoff"), knob("resonance", "Resonance"),
+            append(w, {knob("envMod", "Env amt"), knob("cutoff", "Cutoff"), knob("resonance", "Reso"),
                 knob("attack", "Attack"), knob("decay", "Decay"), knob("sustain", "Sustain"),
                 knob("release", "Release")});
-            d.push_back({"FilterModifier", 384, 128, "Filter modifier", false, w});
+            d.push_back({"FilterModifier", 392, 128, "Filter modifier", false, w});
         }
         {
             std::vector<WidgetDef> w = moduleFrame();
             append(w, {knob("pan", "Pan"), knob("spike", "Spike"), knob("spread", "Spread"), knob("attack", "Attack"),
                 knob("decay", "Decay"), knob("sustain", "Sustain"), knob("release", "Release")});
-            d.push_back({"AmpModifier", 384, 128, "Amp modifier", false, w});
+            d.push_back({"AmpModifier", 392, 128, "Amp modifier", false, w});
         }
         {
             std::vector<WidgetDef> w = moduleFrame();
             append(w, {knob("cutoff", "Cutoff"), knob("resonance", "Resonance"),
                 select("type", "", "LP|BP|HP|Notch"), select("slope", "", "12|24"),
                 toggle("typeAdvance", "Next type"), toggle("slopeAdvance", "Next slope")});
-            d.push_back({"Filter", 384, 128, "Filter", false, w});
+            d.push_back({"Filter", 392, 128, "Filter", false, w});
         }
         {
             std::vector<WidgetDef> w = moduleFrame();
             append(w, {knob("mix", "Mix"), select("type", "", "Mono|Stereo|Ping"), knob("time", "Time"),
                 knob("feedback", "Feedback"), knob("modulation", "Mod"), knob("lowCut", "Low cut"),
                 knob("highCut", "High cut"), toggle("typeAdvance", "Next")});
-            d.push_back({"Delay", 384, 128, "Delay", false, w});
+            d.push_back({"Delay", 572, 112, "Delay", false, w});
         }
         {
             std::vector<WidgetDef> w = moduleFrame();
             append(w, {knob("mix", "Mix"), select("type", "", "Room|Hall|Plate"), knob("predelay", "Predelay"),
                 knob("decay", "Decay"), knob("modulation", "Mod"), knob("lowCut", "Low cut"),
                 knob("highCut", "High cut"), toggle("typeAdvance", "Next")});
-            d.push_back({"Reverb", 384, 128, "Reverb", false, w});
+            d.push_back({"Reverb", 572, 112, "Reverb", false, w});
         }
         // Radio groups over module selectors.
         d.push_back({"FilterType", 200, 24, "", true,
             {tab("LP", "LP"), tab("BP", "BP"), tab("HP", "HP"), tab("Notch", "Notch")}});
         d.push_back({"FilterSlope", 100, 24, "", true, {tab("s12", "12 dB"), tab("s24", "24 dB")}});
-        d.push_back({"DelayType", 150, 24, "", true, {tab("Mono", "Mono"), tab("Stereo", "Stereo"), tab("Ping", "Ping")}});
-        d.push_back({"ReverbType", 150, 24, "", true, {tab("Room", "Room"), tab("Hall", "Hall"), tab("Plate", "Plate")}});
+        d.push_back({"DelayType", 190, 24, "", true, {tab("Mono", "Mono"), tab("Stereo", "Stereo"), tab("Ping", "Ping")}});
+        d.push_back({"ReverbType", 190, 24, "", true, {tab("Room", "Room"), tab("Hall", "Hall"), tab("Plate", "Plate")}});
 
         // The back side.
         d.push_back({"Backside", 760, 420, "Settings", false,
@@ -340,18 +345,18 @@ inline const std::vector<InstanceDef>& instances()
     static const std::vector<InstanceDef> list = [] {
         const std::string M = kMainLayout;
         std::vector<InstanceDef> v;
-        v.push_back({M, "Logo", "", 14, 12});
-        v.push_back({M, "Preset", "", 180, 12});
-        v.push_back({M, "Readout", "", 180, 12, false});
-        v.push_back({M, "Import", "", 180, 12, false});
-        v.push_back({M, "Loading", "", 180, 12, false});
+        v.push_back({M, "Logo", "", 14, 8});
+        v.push_back({M, "Preset", "", 176, 8});
+        v.push_back({M, "Readout", "", 176, 8, false});
+        v.push_back({M, "Import", "", 176, 8, false});
+        v.push_back({M, "Loading", "", 176, 8, false});
         for (const char* info : {"Rating", "Info", "Mem", "Author"})
-            v.push_back({M, info, "", 492, 12, std::string(info) == "Info"});
-        v.push_back({M, "MIDI", "", 740, 12});
-        v.push_back({M, "Output", "", 1016, 12});
+            v.push_back({M, info, "", 484, 8, std::string(info) == "Info"});
+        v.push_back({M, "MIDI", "", 752, 8});
+        v.push_back({M, "Output", "", 1018, 8});
         v.push_back({M, "ScreenSelector", "", kScreenX, 80});
-        v.push_back({M, "Contrast", "", 860, 4});
-        v.push_back({M, "About", "", 930, 4});
+        v.push_back({M, "Contrast", "", 818, 8});
+        v.push_back({M, "About", "", 886, 8});
         const int sx = kScreenX, sy = kScreenY;
         for (const std::string& s : kScreens)
             v.push_back({M, s, "", sx, sy, s == "Library"});
@@ -375,7 +380,7 @@ inline const std::vector<InstanceDef>& instances()
         v.push_back({M, "Freq_FFT", "", sx + 12, sy + 96, false});
         v.push_back({M, "Freq_Oscilloscope", "", sx + 12, sy + 96, false});
         v.push_back({M, "FXSelector", "", sx + 12, sy + 40, false});
-        v.push_back({M, "FXMisc", "", sx + 260, sy + 40, false});
+        v.push_back({M, "FXMisc", "", sx + 242, sy + 40, false});
         v.push_back({M, "FeatureEQSelector", "", sx + 388, sy + 40, false});
         for (int n = 1; n <= 2; ++n) {
             const std::string slot = "IFX" + std::to_string(n);
@@ -387,25 +392,25 @@ inline const std::vector<InstanceDef>& instances()
         v.push_back({M, "OutputEQ", "", sx + 388, sy + 76, false});
         v.push_back({M, "IFX_lib", "", sx + 388, sy + 76, false});
         for (int n = 1; n <= 4; ++n) {
-            v.push_back({M, "Slot" + std::to_string(n), "OscMatrixSlot", sx + 388, sy + 232 + (n - 1) * 40, false});
-            v.push_back({M, "Slot" + std::to_string(n), "OscMatrixSlot_1UP", sx + 388, sy + 232 + (n - 1) * 40, false});
+            v.push_back({M, "Slot" + std::to_string(n), "OscMatrixSlot", sx + 388, sy + 140 + (n - 1) * 64, false});
+            v.push_back({M, "Slot" + std::to_string(n), "OscMatrixSlot_1UP", sx + 388, sy + 140 + (n - 1) * 64, false});
         }
-        const int cx = 784;
+        const int cx = 780;
         v.push_back({M, "Filter", "", cx, 80});
         v.push_back({M, "FilterModifier", "", cx, 80 + 136});
         v.push_back({M, "AmpModifier", "", cx, 80 + 272});
         v.push_back({M, "Delay", "", kScreenX, 520});
-        v.push_back({M, "Reverb", "", kScreenX + 392, 520});
+        v.push_back({M, "Reverb", "", kScreenX + 584, 520});
         v.push_back({M, "FilterType", "", cx + 172, 80 + 4, false});
         v.push_back({M, "FilterSlope", "", cx + 172, 80 + 4, false});
         v.push_back({M, "DelayType", "", kScreenX + 220, 524, false});
-        v.push_back({M, "ReverbType", "", kScreenX + 612, 524, false});
+        v.push_back({M, "ReverbType", "", kScreenX + 804, 524, false});
 
         const std::string B = kBacksideLayout;
         v.push_back({B, "Logo", "", 14, 12});
         v.push_back({B, "Logo64", "", 1100, 12});
         v.push_back({B, "Backside", "", 210, 110});
-        v.push_back({B, "About", "", 1016, 12});
+        v.push_back({B, "About", "", 1100, 90});
         return v;
     }();
     return list;
