@@ -193,13 +193,15 @@ void drawLogo(Painter& p, bool emblemOnly)
 {
     const double h = p.height();
     const double r = emblemOnly ? h / 2 - 4 : 20, cx = emblemOnly ? p.width() / 2.0 : 24, cy = h / 2;
+    if (!emblemOnly) {
+        // Sub-pixel text needs an opaque ground: the logo carries the header's colour.
+        p.fill(0, 0, p.width(), p.height(), theme::header);
+        p.text(52, cy - 7, "ORVAN", 20, theme::title);
+        p.text(53, cy + 14, "Ilsom 2", 11, theme::accent);
+    }
     p.arc(cx, cy, r, r - 5, kKnobStart, kKnobSweep, theme::track);
     p.arc(cx, cy, r, r - 5, kKnobStart, kKnobSweep * 0.7, theme::accent);
     p.fill(cx - r + 9, cy - r + 9, cx + r - 9, cy + r - 9, theme::knobBody, r - 9);
-    if (emblemOnly)
-        return;
-    p.text(52, cy - 6, "ORVAN", 22, theme::title);
-    p.text(53, cy + 14, "Ilsom 2", 11, theme::accent);
 }
 
 void drawCover(Painter& p)
@@ -286,9 +288,13 @@ void drawBacksideBackground(Painter& p)
     p.fill(0, 76, W, 77, theme::panelEdge);
     for (int y = 96; y < H - 8; y += 24)
         p.fill(16, y, W - 16, y + 1, Color{255, 255, 255, 6});
-    p.text(W / 2.0, 40, "Orvan settings", 18, theme::title, true);
-    p.fill(416, 46, 420, 50, theme::accent);
-    p.fill(325, 38, 329, 42, theme::accent);
+    p.text(W / 2.0, 44, "Orvan settings", 18, theme::title, true);
+    // Double rules beside the title; they also carry the tint pixels at (327, 40) and (418, 48).
+    for (const double x1 : {200.0, W - 462.0}) {
+        p.fill(x1, 39, x1 + 262, 41, theme::accent);
+        p.fill(x1 + 200, 47, x1 + 262, 49, theme::accentDeep);
+    }
+    p.fill(416, 47, 420, 49, theme::accent);
 }
 
 } // namespace orvan::skin

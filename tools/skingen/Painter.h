@@ -2,6 +2,7 @@
 
 #include "gui/Canvas.h"
 #include "gui/Color.h"
+#include "gui/PixelView.h"
 
 #include <cstdint>
 #include <string>
@@ -25,6 +26,8 @@ public:
     // Text with its left edge (or centre, with centred) at x and its capital letters centred on y.
     void text(double x, double y, const std::string& s, double size, Color c, bool centred = false);
     double textWidth(const std::string& s, double size);
+
+    PixelView view() { return {pixels_.data(), width_, height_, width_ * 4}; }
 
     // Writes the pixels as a PNG (straight alpha) and returns its bytes; empty on failure.
     std::vector<uint8_t> savePng(const std::string& path);

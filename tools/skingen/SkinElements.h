@@ -128,8 +128,10 @@ inline std::vector<WidgetDef> libraryPanel()
 
 inline std::vector<WidgetDef> infoSwitches()
 {
-    return {tab("switchToRating", "Rating"), tab("switchToInfo", "Info"), tab("switchToMem", "Memory"),
-        tab("switchToAuthor", "Author")};
+    std::vector<WidgetDef> w = {tab("switchToRating", "Rating"), tab("switchToInfo", "Info"),
+        tab("switchToMem", "Memory"), tab("switchToAuthor", "Author")};
+    w.front().newRow = true;
+    return w;
 }
 
 } // namespace detail
@@ -198,11 +200,13 @@ inline const std::vector<GroupDef>& groupDefs()
             d.push_back({"Library", kScreenW, kScreenH, "Library", false, w});
         }
         d.push_back({"Modulation", kScreenW, kScreenH, "Modulation", false,
-            {lock("lock_mod"), drop("vibratoSource", "Vibrato source"), pair("vibratoSpeed", "Vibrato speed"),
-                pair("vibratoDepth", "Vibrato depth"), pair("pitchbendRange+", "Bend up"),
-                pair("pitchbendRange-", "Bend down"), pair("velocityVolume-", "Velocity to volume"),
-                lock("lock_port"), toggle("portEnabled", "Glide"), knob("portSpeed", "Glide time"),
-                lock("lock_matrix")}});
+            {{"lock_mod", Kind::Toggle, "Lock vibrato and bend"}, drop("vibratoSource", "Vibrato source"),
+                pair("vibratoSpeed", "Vibrato speed"), pair("vibratoDepth", "Vibrato depth"),
+                pair("pitchbendRange+", "Bend up"), pair("pitchbendRange-", "Bend down"),
+                pair("velocityVolume-", "Velocity to volume"), {"lock_port", Kind::Toggle, "Lock glide", "", true},
+                toggle("portEnabled", "Glide"), knob("portSpeed", "Glide time"),
+                {"lock_matrix", Kind::Toggle, "Lock matrix", "", true}},
+            296});
         d.push_back({"ModSelector", 300, 28, "", true, {tab("Matrix", "Matrix"), tab("LFOs", "LFOs")}});
         d.push_back({"ModMatrixSlot", 450, 30, "", false,
             {drop("src", ""), pair("depth", ""), drop("dst", "")}});

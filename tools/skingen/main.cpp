@@ -125,6 +125,7 @@ private:
         if (png.empty())
             return fail("cannot write " + name + ".png");
         files_[name + ".png"] = png;
+        pixels_[name] = std::vector<uint8_t>(p.view().pixels, p.view().pixels + size_t(w) * h * 4);
         bitmaps_[name] = {name, xs, ys};
         order_.push_back(name);
         return true;
@@ -142,6 +143,11 @@ private:
     std::map<std::string, BitmapEntry> bitmaps_;
     std::vector<std::string> order_;
     std::map<std::string, std::vector<PlacedWidget>> layouts_;
+    std::map<std::string, std::vector<uint8_t>> pixels_; // premultiplied, for the previews
+
+public:
+    bool preview(const std::string& layout, const std::string& path, const std::string& screen = "Library",
+        const std::vector<std::string>& pages = {});
 };
 
 std::string attr(const char* name, const std::string& value) { return std::string(" ") + name + "=\"" + xmlEscape(value) + "\""; }
@@ -490,6 +496,143 @@ bool Generator::run(const std::vector<uint8_t>& licence, const std::string& pack
     return pack(packagePath, embedPath);
 }
 
+// A picture of a layout as it first opens: every visible group with its controls at a
+// sample value, the kit-drawn selectors and texts approximated. For looking, not for testing.
+bool Generator::preview(const std::string& layout, const std::string& path, const std::string& screen,
+    const std::vector<std::string>& pages)
+{
+    Painter out(kLayoutWidth, kLayoutHeight, font_);
+    auto blit = [&](const std::string& name, int frame, int x, int y, int w = 0, int h = 0) {
+        auto it = pixels_.find(name);
+        if (it == pixels_.end())
+            return;
+        const BitmapEntry& b = bitmaps_.at(name);
+        Painter probe(1, 1, font_);
+        const int fw = [&] {
+            auto png = files_.at(name + ".png");
+            return int((uint32_t(png[16]) << 24 | uint32_t(png[17]) << 16 | uint32_t(png[18]) << 8 | png[19]));
+        }() / b.xs;
+        const int total = int(it->second.size() / 4);
+        const int fullW = fw * b.xs, fullH = total / fullW, fh = fullH / b.ys;
+        PixelView v{it->second.data(), fullW, fullH, fullW * 4};
+        const int fx = (frame % b.xs) * fw, fy = (frame / b.xs) * fh;
+        const int cw = w ? std::min(w, fw) : fw, ch = h ? std::min(h, fh) : fh;
+        out.canvas().blendImage(v, fx, fy, fx + cw - 1, fy + ch - 1, x, y, 255);
+    };
+    blit(layout == kMainLayout ? "background" : "backside", 0, 0, 0);
+    for (const InstanceDef& i : instances()) {
+        const bool isScreen = std::find(kScreens.begin(), kScreens.end(), i.fullName()) != kScreens.end();
+        const bool shown = isScreen ? i.fullName() == screen
+                                    : i.visible || std::find(pages.begin(), pages.end(), i.fullName()) != pages.end();
+        if (i.layout != layout || !shown)
+            continue;
+        const GroupDef* g = nullptr;
+        for (const GroupDef& d : groupDefs())
+            if (d.name == i.definition())
+                g = &d;
+        if (!g)
+            continue;
+        if (g->name == "Logo")
+            blit("mono_Orvan_Logo", 0, i.x, i.y);
+        else if (g->name == "Logo64")
+            blit("logo64", 0, i.x, i.y);
+        else if (!g->mutual)
+            blit(("panel_" + g->name).substr(0, 31), 0, i.x, i.y);
+        int sample = 0;
+        for (const PlacedWidget& w : layouts_.at(g->name)) {
+            const WidgetDef& d = *w.def;
+            ++sample;
+            for (const PlacedControl& c : w.controls) {
+                const int x = i.x + c.box.x, y = i.y + c.box.y;
+                switch (d.kind) {
+                case Kind::Knob: blit(d.extra == "screw" ? "screw" : "knob", d.extra == "screw" ? 24 : (sample * 23) % 64, x, y); break;
+                case Kind::Toggle: blit("toggle", sample % 3 == 0, x, y); break;
+                case Kind::Tab:
+                    blit(tabBitmapName(*g, d), g->name == "ScreenSelector" ? d.name == screen : &w == &layouts_.at(g->name).front(), x, y);
+                    break;
+                case Kind::Action: blit(buttonBitmapName(d.label), 0, x, y); break;
+                case Kind::Icon: {
+                    std::string name = d.extra;
+                    if (name.rfind("mono_Librarian_Icon_", 0) == 0)
+                        name = "icon_" + name.substr(20);
+                    blit(name, 0, x, y);
+                    break;
+                }
+                case Kind::Lamp: {
+                    std::string name = "lamp";
+                    int lit = 0;
+                    if (c.name.rfind("vu", 0) == 0) {
+                        const int n = std::stoi(c.name.substr(3));
+                        name = n <= 5 ? "meter_green" : n <= 7 ? "meter_amber" : "meter_red";
+                        lit = n <= (c.name[2] == 'L' ? 6 : 5);
+                    }
+                    blit(name, 0, x, y);
+                    if (lit) {
+                        blit(name, 1, x, y);
+                        blit(name, 2, x, y);
+                    }
+                    break;
+                }
+                case Kind::Pair:
+                case Kind::Slider:
+                    if (c.name.ends_with("_nedit")) {
+                        out.canvas().setTextAlignment(Canvas::kAlignRight, Canvas::kAlignCenter);
+                        out.fill(0, 0, 0, 0, theme::value);
+                        out.canvas().setFont("DejaVu Sans", font_.data(), font_.size(), kLabelSize, 2, 0);
+                        out.canvas().fillColor(theme::value.r, theme::value.g, theme::value.b, 255);
+                        out.canvas().text(x + c.box.w - 5, y + c.box.h / 2.0, std::to_string((sample * 37) % 128).c_str(), true, 0, 0);
+                    } else {
+                        const double v = ((sample * 37) % 128) / 127.0;
+                        out.fill(x, y + 3, x + c.box.w, y + c.box.h - 3, theme::well, 3);
+                        out.frame(x, y + 2, x + c.box.w, y + c.box.h - 2, theme::wellEdge, 4);
+                        out.fill(x, y + 3, x + 6 + (c.box.w - 6) * v, y + c.box.h - 3, theme::accent, 3);
+                    }
+                    break;
+                case Kind::Select: {
+                    std::vector<std::string> e;
+                    size_t st = 0;
+                    for (size_t bar; (bar = d.extra.find('|', st)) != std::string::npos; st = bar + 1)
+                        e.push_back(d.extra.substr(st, bar - st));
+                    e.push_back(d.extra.substr(st));
+                    const int n = int(e.size());
+                    for (int k = 0; k < n; ++k) {
+                        const int x1 = x + k * c.box.w / n, x2 = x + (k + 1) * c.box.w / n;
+                        const bool on = k == sample % n;
+                        out.fill(x1 + (k ? 0.5 : 0), y, x2 - 0.5, y + c.box.h, on ? theme::accent : theme::button, k == 0 || k == n - 1 ? 3 : 0);
+                        out.text((x1 + x2) / 2.0, y + c.box.h / 2.0, e[size_t(k)], kLabelSize, on ? theme::onAccent : theme::accent, true);
+                    }
+                    break;
+                }
+                case Kind::Text:
+                    if (!c.name.ends_with(".renamer"))
+                        out.text(x + 5, y + c.box.h / 2.0,
+                            c.name == "Name" ? "Init Sound" : c.name == "version" ? "Orvan 2.2.0" : c.name == "Author" ? "Orvan factory" : c.name == "mem" ? "Samples: 12 MB" : c.name == "status" ? "Not connected" : "",
+                            kLabelSize, theme::value);
+                    break;
+                case Kind::Drop:
+                    out.text(x + 5, y + c.box.h / 2.0, "Off", kLabelSize, theme::value);
+                    break;
+                case Kind::Number:
+                    out.text(x + 5, y + c.box.h / 2.0, "440.0", kLabelSize, theme::value);
+                    break;
+                case Kind::List:
+                    for (int r = 0; r < 8; ++r) {
+                        if (r == 2)
+                            out.fill(x + 2, y + 4 + r * 18, x + c.box.w - 2, y + 4 + r * 18 + 17, theme::accentDeep, 2);
+                        out.text(x + 8, y + 13 + r * 18, (c.name == "Category" ? "Category " : "Preset ") + std::to_string(r + 1), kLabelSize, theme::value);
+                    }
+                    break;
+                default:
+                    break;
+                }
+            }
+        }
+    }
+    if (layout == kMainLayout)
+        out.fill(kScreenX, kScreenY, kScreenX + kScreenW, kScreenY + kScreenH, Color{0, 0, 0, 38}, 6);
+    return !out.savePng(path).empty();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -511,5 +654,22 @@ int main(int argc, char** argv)
         return 1;
     }
     Generator generator(std::move(font), argv[3]);
-    return generator.run(licence, argv[4], argv[5]) ? 0 : 1;
+    if (!generator.run(licence, argv[4], argv[5]))
+        return 1;
+    // Pictures of both layouts beside the skin folder.
+    const std::string pictures = std::filesystem::path(argv[3]).parent_path().string();
+    const std::vector<std::pair<std::string, std::vector<std::string>>> screens = {{"Library", {}},
+        {"Modulation", {"ModSelector", "Slot1.ModMatrixSlot", "Slot2.ModMatrixSlot", "Slot3.ModMatrixSlot"}},
+        {"Arpeggiator", {"Arpeggiator_selector", "Arpeggiator_ext"}},
+        {"TranceGate", {"TranceGate_selector", "TranceGate_lib", "Trancegate"}},
+        {"Frequency", {"Freq_FFT"}},
+        {"Mix", {"FXSelector", "FXMisc", "IFX1.InsertFX", "IFX1.IFX_Chorus", "FeatureEQSelector", "FeaturesOsc",
+                    "Slot1.OscMatrixSlot", "Slot2.OscMatrixSlot_1UP", "Slot3.OscMatrixSlot"}},
+        {"MixEQ", {"FXSelector", "FXMisc", "IFX2.InsertFX", "IFX2.IFX_Compressor", "FeatureEQSelector", "OutputEQ"}},
+        {"Live", {}}, {"System", {}}, {"BusyStatus", {}}};
+    bool ok = generator.preview(kBacksideLayout, pictures + "/Backside-preview.png");
+    for (const auto& [screen, pages] : screens)
+        ok = ok && generator.preview(kMainLayout, pictures + "/Main-" + screen + "-preview.png",
+                       screen == "MixEQ" ? "Mix" : screen, pages);
+    return ok ? 0 : 1;
 }
