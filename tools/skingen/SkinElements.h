@@ -221,18 +221,16 @@ inline const std::vector<GroupDef>& groupDefs()
             430});
         d.push_back({"Arpeggiator_selector", 300, 28, "", true, {tab("ext", "Settings"), tab("lib", "Library")}});
         d.push_back({"Arpeggiator_ext", 300, 150, "", false,
-            {toggle("filter", "Filter"), pair("strum", "Strum"), pair("shuffle", "Shuffle")}});
+            {toggle("filter", "Filter"), {"strum", Kind::Pair, "Strum", "", true}, pair("shuffle", "Shuffle")}});
         d.push_back({"Arpeggiator_lib", 300, 240, "", false, libraryPanel()});
         d.push_back({"TranceGate", kScreenW, kScreenH, "Trance gate", false,
             {lock(), toggle("enabled", "On"), toggle("stereo", "Stereo"), pair("mix", "Mix"),
                 select("speed", "Rate", "1/4|1/8|1/16|1/32"), pair("contour", "Contour"), pair("width", "Width"),
-                pair("length", "Length")},
+                pair("length", "Length"), custom("pattern", "TRANCEGATE")},
             430});
-        // The pattern view is looked up as "Trancegate.pattern"; names compare case-insensitively.
-        d.push_back({"Trancegate", 450, 150, "", false, {custom("pattern", "TRANCEGATE")}});
         d.push_back({"TranceGate_selector", 300, 28, "", true, {tab("ext", "Settings"), tab("lib", "Library")}});
         d.push_back({"TranceGate_ext", 300, 150, "", false,
-            {toggle("delay", "Delay"), toggle("fadeIn", "Fade in"), pair("shuffle", "Shuffle")}});
+            {toggle("delay", "Delay"), toggle("fadeIn", "Fade in"), {"shuffle", Kind::Pair, "Shuffle", "", true}}});
         d.push_back({"TranceGate_lib", 300, 240, "", false, libraryPanel()});
         d.push_back({"Frequency", kScreenW, kScreenH, "Analyser", false,
             {toggle("freeze", "Freeze"), select("source", "Source", "Out|Filter"), toggle("filled", "Filled"),
@@ -376,11 +374,10 @@ inline const std::vector<InstanceDef>& instances()
             v.push_back({M, l, "UserLFO_Free", sx + 380, ly + 120, false});
         }
         for (const std::string p : {"Arpeggiator", "TranceGate"}) {
-            v.push_back({M, p + "_selector", "", sx + 446, sy + 6, false});
-            v.push_back({M, p + "_ext", "", sx + 446, sy + 40, false});
-            v.push_back({M, p + "_lib", "", sx + 446, sy + 40, false});
+            v.push_back({M, p + "_selector", "", sx + 446, sy + 32, false});
+            v.push_back({M, p + "_ext", "", sx + 446, sy + 66, false});
+            v.push_back({M, p + "_lib", "", sx + 446, sy + 66, false});
         }
-        v.push_back({M, "Trancegate", "", sx + 12, sy + 232, false});
         v.push_back({M, "Freq_FFT", "", sx + 12, sy + 96, false});
         v.push_back({M, "Freq_Oscilloscope", "", sx + 12, sy + 96, false});
         v.push_back({M, "FXSelector", "", sx + 12, sy + 40, false});

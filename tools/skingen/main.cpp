@@ -661,7 +661,7 @@ int main(int argc, char** argv)
     const std::vector<std::pair<std::string, std::vector<std::string>>> screens = {{"Library", {}},
         {"Modulation", {"ModSelector", "Slot1.ModMatrixSlot", "Slot2.ModMatrixSlot", "Slot3.ModMatrixSlot"}},
         {"Arpeggiator", {"Arpeggiator_selector", "Arpeggiator_ext"}},
-        {"TranceGate", {"TranceGate_selector", "TranceGate_lib", "Trancegate"}},
+        {"TranceGate", {"TranceGate_selector", "TranceGate_lib"}},
         {"Frequency", {"Freq_FFT"}},
         {"Mix", {"FXSelector", "FXMisc", "IFX1.InsertFX", "IFX1.IFX_Chorus", "FeatureEQSelector", "FeaturesOsc",
                     "Slot1.OscMatrixSlot", "Slot2.OscMatrixSlot_1UP", "Slot3.OscMatrixSlot"}},
