@@ -34,7 +34,13 @@ Box customSize(const std::string& type, const GroupDef& g)
     if (type == "ARPEGGIATOR" || type == "TRANCEGATE")
         return {0, 0, 288, 140};
     if (type == "FFT" || type == "OSCILLOSCOPE")
-        return g.name == "Live" ? Box{0, 0, 240, 120} : Box{0, 0, g.width - 2 * kPadding, 220};
+    {
+        if (g.name == "Live")
+            return {0, 0, 240, 120};
+        // The analyser fills its page; the oscilloscope leaves a row for its zoom knob.
+        const int below = type == "OSCILLOSCOPE" ? kKnobSize + 26 : 0;
+        return {0, 0, g.width - 2 * kPadding, g.height - 2 * kPadding - below};
+    }
     if (type == "ORVAN_FEATURE_MATRIX")
         return {0, 0, g.width - 2 * kPadding, 48};
     return {0, 0, 48, 48}; // ANIM_BUSY
@@ -110,11 +116,12 @@ bool layoutGroup(const GroupDef& g, const std::function<double(const std::string
         }
         if (isModule(g) && (w.name == "enabled" || w.name == "enabledToggle")) {
             // The switches sit in the title bar, the power switch rightmost.
-            const int sx = w.name == "enabled" ? g.width - kPadding - kToggleW : g.width - 2 * (kPadding + kToggleW) - labelW - 6;
+            // The bypass switch reads "Bypass [switch]", left of the power switch.
+            const int sx = w.name == "enabled" ? g.width - kPadding - kToggleW : g.width - 2 * kPadding - 2 * kToggleW - 4;
             p.controls.push_back({w.name, {sx, (kTitleBar - kToggleH) / 2, kToggleW, kToggleH}});
-            p.labelX = sx + kToggleW + 4;
+            p.labelX = sx - 6 - labelW;
             p.labelY = kTitleBar / 2;
-            p.cell = {sx, 0, kToggleW + 4 + labelW, kTitleBar};
+            p.cell = {p.labelX, 0, kToggleW + 6 + labelW, kTitleBar};
             if (w.name == "enabled")
                 p.labelX = -1; // no label: the switch speaks for itself
             out.push_back(p);
