@@ -207,8 +207,8 @@ TEST_F(BuiltinSkin, EveryBitmapDecodesWithTheFramesItsWidgetsUse)
             EXPECT_EQ(b.columns(), 3) << bitmapName;
             EXPECT_EQ(b.rows(), 2) << bitmapName;
             continue;
-        } else if (lower(attribute(w, "ENABLED")) == "false") {
-            EXPECT_EQ(frames, 1) << bitmapName;
+        } else if (lower(attribute(w, "ENABLED")) == "false" || bitmapName.rfind("mono_", 0) == 0) {
+            EXPECT_EQ(frames, 1) << bitmapName; // covers and pictures
         } else {
             EXPECT_EQ(frames, 2) << attribute(w, "NAME") << " (" << type << ") on " << bitmapName;
         }

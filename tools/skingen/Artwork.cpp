@@ -137,7 +137,8 @@ void drawIcon(Painter& p, Glyph g, int frames)
 {
     const int w = p.width() / frames, h = p.height();
     for (int f = 0; f < frames; ++f) {
-        const double x0 = f * w, cx = x0 + w / 2.0, cy = h / 2.0, s = std::min(w, h) / 24.0;
+        // Large pictures keep the mark modest in the middle of their area.
+        const double x0 = f * w, cx = x0 + w / 2.0, cy = h / 2.0, s = std::min(w, h) / 24.0 * (h > 100 ? 0.4 : 1.0);
         const Color ink = f ? theme::accent : theme::value;
         if (frames > 1) {
             p.fill(x0 + 1, 1, x0 + w - 1, h - 1, f ? theme::buttonDown : theme::button, 4 * s);
@@ -175,6 +176,7 @@ void drawIcon(Painter& p, Glyph g, int frames)
             p.line(cx + 2.5 * s, cy + 2.5 * s, cx + 7.5 * s, cy + 7.5 * s, ink, 2.6 * s);
             break;
         case Glyph::Live:
+            // A white mark: the editor tints it with the news colour.
             p.fill(cx - 2 * s, cy - 2 * s, cx + 2 * s, cy + 2 * s, ink, 2 * s);
             for (int k = 1; k <= 2; ++k) {
                 p.arc(cx, cy, (4 + 4 * k) * s, (2.6 + 4 * k) * s, -kPi / 4, kPi / 2, ink);
@@ -195,7 +197,7 @@ void drawLogo(Painter& p, bool emblemOnly)
     const double r = emblemOnly ? h / 2 - 4 : 20, cx = emblemOnly ? p.width() / 2.0 : 24, cy = h / 2;
     if (!emblemOnly) {
         // Sub-pixel text needs an opaque ground: the logo carries the header's colour.
-        p.fill(0, 0, p.width(), p.height(), theme::header);
+        p.fill(0, 0, p.width(), p.height(), theme::panel);
         p.text(52, cy - 7, "ORVAN", 20, theme::title);
         p.text(53, cy + 14, "Ilsom 2", 11, theme::accent);
     }

@@ -34,6 +34,7 @@ enum class Kind {
     Number,     // NUMBEREDIT
     List,       // LISTDISPLAY
     Overlay,    // MULTIBUTTON without mouse: the dimming cover of a bypassed module
+    Picture,    // MULTIBUTTON showing a picture (bitmap in extra, or none until the editor binds one)
     Custom,     // CUSTOM_<extra>
 };
 
@@ -275,9 +276,9 @@ inline const std::vector<GroupDef>& groupDefs()
         }
         d.push_back({"IFX_lib", 360, 320, "Effect library", false, libraryPanel()});
         d.push_back({"Live", kScreenW, kScreenH, "Live", false,
-            {text("status", ""), {"progress", Kind::Slider, ""}, pair("content", "Position"),
-                custom("contentMono", "OSCILLOSCOPE"), custom("contentColor", "FFT"), icon("logo", "mono_screen_live"),
-                context("context")}});
+            {text("status", ""), {"progress", Kind::Slider, ""}, {"content", Kind::Picture, ""},
+                {"contentMono", Kind::Picture, "", "mono_screen_live"}, {"contentColor", Kind::Picture, ""},
+                {"logo", Kind::Picture, "", "mono_Orvan_Logo"}, context("context")}});
         {
             std::vector<WidgetDef> w = {number("MasterTuning", "Tuning"), knob("OutputGain", "Output gain"),
                 select("OutputQuality", "Quality", "Eco|Std|High"), pair("transpose", "Transpose"),

@@ -87,6 +87,17 @@ bool layoutGroup(const GroupDef& g, const std::function<double(const std::string
             p.controls.push_back({w.name, {0, 0, g.width, g.height}});
             out.push_back(p);
             continue;
+        case Kind::Picture: {
+            // Pictures share one area below the first row; the logo sits in its corner.
+            const Box area{kPadding, top + kFieldH + kRowGap + 4, g.width - 2 * kPadding, g.height - top - kFieldH - kRowGap - 12};
+            if (w.extra == "mono_Orvan_Logo")
+                p.controls.push_back({w.name, {area.right() - 158, area.bottom() - 72, 150, 64}});
+            else
+                p.controls.push_back({w.name, area});
+            out.push_back(p);
+            lastList = int(out.size()) - 1; // the panel's context menu covers the pictures
+            continue;
+        }
         case Kind::Context: {
             // A list's menu covers the list; a panel's covers its title bar.
             const Box over = lastList >= 0 && w.name.find(".context") != std::string::npos
@@ -228,6 +239,7 @@ bool layoutGroup(const GroupDef& g, const std::function<double(const std::string
         }
         case Kind::Overlay:
         case Kind::Context:
+        case Kind::Picture:
             break;
         }
         if (!p.labelCentred && p.labelX == 0) {

@@ -7,7 +7,7 @@ namespace orvan::skin {
 // The one palette of the skin: a dark slate face with a teal accent and amber warnings.
 namespace theme {
 inline constexpr Color background{17, 20, 25, 255};
-inline constexpr Color header{23, 27, 33, 255};
+inline constexpr Color header{29, 33, 40, 255}; // the panel colour: the logo sits on both
 inline constexpr Color panel{29, 33, 40, 255};
 inline constexpr Color subPanel{35, 40, 48, 255};
 inline constexpr Color panelEdge{50, 57, 68, 255};

@@ -192,7 +192,7 @@ bool Generator::drawShared()
         bitmap("icon_category", 48, 24, 2, 1, [](Painter& p) { drawIcon(p, Glyph::Category, 2); }) &&
         bitmap("icon_favorites", 48, 24, 2, 1, [](Painter& p) { drawIcon(p, Glyph::Favorites, 2); }) &&
         bitmap("icon_search", 48, 24, 2, 1, [](Painter& p) { drawIcon(p, Glyph::Search, 2); }) &&
-        bitmap("mono_screen_live", 48, 24, 2, 1, [](Painter& p) { drawIcon(p, Glyph::Live, 2); }) &&
+        bitmap("mono_screen_live", kScreenW - 16, kScreenH - 66, 1, 1, [](Painter& p) { drawIcon(p, Glyph::Live, 1); }) &&
         bitmap("_ROM", 32, 32, 1, 1, [](Painter& p) { drawIcon(p, Glyph::Expansion, 1); }) &&
         bitmap("mono_small_2", 8, 8, 1, 1, [](Painter& p) { p.fill(0, 0, 8, 8, Color{255, 255, 255, 255}, 4); }) &&
         bitmap("mono_Orvan_Logo", 150, 64, 1, 1, [](Painter& p) { drawLogo(p, false); }) &&
@@ -221,8 +221,17 @@ bool Generator::widgetXml(const GroupDef& g, const PlacedWidget& w, std::ostring
                     << attr("BACK_COLOR", "clear") << box(c.box);
             break;
         case Kind::Slider:
-            xml << attr("TYPE", "SLIDER") << attr("BITMAP", "slider") << attr("FILL_COLOR", "accent")
-                << attr("EMPTY_COLOR", "well") << box(c.box);
+            // Drawn in colours: the editor hides progress bars through their colours' alpha.
+            xml << attr("TYPE", "SLIDER") << attr("FILL_COLOR", "accent") << attr("EMPTY_COLOR", "well")
+                << attr("EDGE_RADIUS", "4") << box(c.box);
+            break;
+        case Kind::Picture:
+            xml << attr("TYPE", "MULTIBUTTON");
+            if (!d.extra.empty())
+                xml << attr("BITMAP", d.extra);
+            if (d.extra == "mono_Orvan_Logo")
+                xml << attr("ENABLED", "false");
+            xml << box(c.box);
             break;
         case Kind::Toggle:
             xml << attr("TYPE", "MULTIBUTTON") << attr("BITMAP", "toggle") << box(c.box);
@@ -545,6 +554,10 @@ bool Generator::preview(const std::string& layout, const std::string& path, cons
             for (const PlacedControl& c : w.controls) {
                 const int x = i.x + c.box.x, y = i.y + c.box.y;
                 switch (d.kind) {
+                case Kind::Picture:
+                    if (!d.extra.empty())
+                        blit(d.extra, 0, x, y);
+                    break;
                 case Kind::Knob: blit(d.extra == "screw" ? "screw" : "knob", d.extra == "screw" ? 24 : (sample * 23) % 64, x, y); break;
                 case Kind::Toggle: blit("toggle", sample % 3 == 0, x, y); break;
                 case Kind::Tab:
