@@ -31,15 +31,20 @@ void knobFace(Painter& p, double cx, double cy, double r)
 
 } // namespace
 
-void drawKnobStrip(Painter& p)
+void drawKnobStrip(Painter& p, bool bipolar)
 {
     const int s = kKnobSize;
     for (int f = 0; f < kKnobFrames; ++f) {
         const double v = f / double(kKnobFrames - 1);
         const double cx = f * s + s / 2.0, cy = s / 2.0;
         p.arc(cx, cy, 19, 16, kKnobStart, kKnobSweep, theme::track);
-        if (v > 0)
-            p.arc(cx, cy, 19, 16, kKnobStart, kKnobSweep * v, theme::accent);
+        // A bipolar arc grows from the top in either direction.
+        const double from = bipolar ? 0.5 : 0.0;
+        if (std::abs(v - from) > 1e-9)
+            p.arc(cx, cy, 19, 16, kKnobStart + kKnobSweep * std::min(v, from), kKnobSweep * std::abs(v - from),
+                theme::accent);
+        if (bipolar)
+            p.line(cx, 1, cx, 5, theme::dimText, 1.5);
         knobFace(p, cx, cy, 12.5);
         const double a = kKnobStart + kKnobSweep * v;
         p.line(cx + std::cos(a) * 4, cy + std::sin(a) * 4, cx + std::cos(a) * 10.5, cy + std::sin(a) * 10.5,

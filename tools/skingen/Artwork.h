@@ -12,7 +12,7 @@ inline constexpr int kKnobFrames = 64;
 inline constexpr int kScrewFrames = 32;
 
 // The drawings of the skin's bitmaps, each into a painter of the right size.
-void drawKnobStrip(Painter& p);                 // kKnobFrames frames of kKnobSize, left to right
+void drawKnobStrip(Painter& p, bool bipolar);   // kKnobFrames frames of kKnobSize, left to right
 void drawScrewStrip(Painter& p);                // kScrewFrames frames
 void drawSlider(Painter& p);                    // 3 x 2 tiles: track, fill
 void drawToggle(Painter& p);                    // off, on

@@ -85,6 +85,8 @@ inline std::vector<std::string> controlNames(const WidgetDef& w)
 namespace detail {
 
 inline WidgetDef knob(std::string n, std::string l) { return {std::move(n), Kind::Knob, std::move(l)}; }
+// A knob whose range spans zero: its arc grows from the top.
+inline WidgetDef bipolar(std::string n, std::string l) { return {std::move(n), Kind::Knob, std::move(l), "knob_bipolar"}; }
 inline WidgetDef pair(std::string n, std::string l) { return {std::move(n), Kind::Pair, std::move(l)}; }
 inline WidgetDef toggle(std::string n, std::string l) { return {std::move(n), Kind::Toggle, std::move(l)}; }
 inline WidgetDef lock(std::string n = "lock") { return {std::move(n), Kind::Toggle, "Lock"}; }
@@ -255,8 +257,8 @@ inline const std::vector<GroupDef>& groupDefs()
             {tab("Features", "Oscillators"), tab("EQ", "Output EQ"), tab("Library", "Library")}});
         d.push_back({"FeaturesOsc", 360, 64, "", false, {custom("featureMatrix", "ORVAN_FEATURE_MATRIX")}});
         for (const char* suffix : {"", "_1UP"}) {
-            std::vector<WidgetDef> w = {toggle("enabled", ""), knob("volume", "Volume"), knob("pan", "Pan"),
-                knob("transpose", "Tune"), knob("detune", "Fine")};
+            std::vector<WidgetDef> w = {toggle("enabled", ""), knob("volume", "Volume"), bipolar("pan", "Pan"),
+                bipolar("transpose", "Tune"), bipolar("detune", "Fine")};
             if (std::string(suffix) == "_1UP")
                 w.push_back(knob("volume_1UP", "Oct vol"));
             d.push_back({std::string("OscMatrixSlot") + suffix, 360, 64, "", false, w});
@@ -294,15 +296,15 @@ inline const std::vector<GroupDef>& groupDefs()
         // Module column.
         {
             std::vector<WidgetDef> w = moduleFrame();
-            append(w, {knob("envMod", "Env amt"), knob("cutoff", "Cutoff"), knob("resonance", "Reso"),
-                knob("attack", "Attack"), knob("decay", "Decay"), knob("sustain", "Sustain"),
-                knob("release", "Release")});
+            append(w, {bipolar("envMod", "Env amt"), bipolar("cutoff", "Cutoff"), bipolar("resonance", "Reso"),
+                bipolar("attack", "Attack"), bipolar("decay", "Decay"), bipolar("sustain", "Sustain"),
+                bipolar("release", "Release")});
             d.push_back({"FilterModifier", 392, 128, "Filter modifier", false, w});
         }
         {
             std::vector<WidgetDef> w = moduleFrame();
-            append(w, {knob("pan", "Pan"), knob("spike", "Spike"), knob("spread", "Spread"), knob("attack", "Attack"),
-                knob("decay", "Decay"), knob("sustain", "Sustain"), knob("release", "Release")});
+            append(w, {bipolar("pan", "Pan"), bipolar("spike", "Spike"), bipolar("spread", "Spread"), bipolar("attack", "Attack"),
+                bipolar("decay", "Decay"), bipolar("sustain", "Sustain"), bipolar("release", "Release")});
             d.push_back({"AmpModifier", 392, 128, "Amp modifier", false, w});
         }
         {

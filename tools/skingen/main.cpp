@@ -176,7 +176,9 @@ bool Generator::drawShared()
     const bool ok =
         bitmap("background", kLayoutWidth, kLayoutHeight, 1, 1, drawMainBackground) &&
         bitmap("backside", kLayoutWidth, kLayoutHeight, 1, 1, drawBacksideBackground) &&
-        bitmap("knob", kKnobSize * kKnobFrames, kKnobSize, kKnobFrames, 1, drawKnobStrip) &&
+        bitmap("knob", kKnobSize * kKnobFrames, kKnobSize, kKnobFrames, 1, [](Painter& p) { drawKnobStrip(p, false); }) &&
+        bitmap("knob_bipolar", kKnobSize * kKnobFrames, kKnobSize, kKnobFrames, 1,
+            [](Painter& p) { drawKnobStrip(p, true); }) &&
         bitmap("screw", kKnobSize * kScrewFrames, kKnobSize, kScrewFrames, 1, drawScrewStrip) &&
         bitmap("slider", 18, kSliderH * 2, 3, 2, drawSlider) &&
         bitmap("toggle", kToggleW * 2, kToggleH, 2, 1, drawToggle) &&
@@ -210,7 +212,7 @@ bool Generator::widgetXml(const GroupDef& g, const PlacedWidget& w, std::ostring
         xml << "      <WIDGET" << attr("NAME", c.name);
         switch (d.kind) {
         case Kind::Knob:
-            xml << attr("TYPE", "ANIMKNOB") << attr("BITMAP", d.extra == "screw" ? "screw" : "knob") << box(c.box);
+            xml << attr("TYPE", "ANIMKNOB") << attr("BITMAP", d.extra.empty() ? "knob" : d.extra) << box(c.box);
             break;
         case Kind::Pair:
             if (c.name.ends_with("_slider"))
@@ -558,7 +560,7 @@ bool Generator::preview(const std::string& layout, const std::string& path, cons
                     if (!d.extra.empty())
                         blit(d.extra, 0, x, y);
                     break;
-                case Kind::Knob: blit(d.extra == "screw" ? "screw" : "knob", d.extra == "screw" ? 24 : (sample * 23) % 64, x, y); break;
+                case Kind::Knob: blit(d.extra.empty() ? "knob" : d.extra, d.extra == "screw" ? 24 : (sample * 23) % 64, x, y); break;
                 case Kind::Toggle: blit("toggle", sample % 3 == 0, x, y); break;
                 case Kind::Tab:
                     blit(tabBitmapName(*g, d), g->name == "ScreenSelector" ? d.name == screen : &w == &layouts_.at(g->name).front(), x, y);
