@@ -258,6 +258,10 @@ TEST(BuiltinSkinPackage, LinkedPackageHoldsTheSkinAndNamesIt)
     File::release(info);
     EXPECT_STREQ(record.name, skin::kSkinName);
     EXPECT_EQ(record.version, 2200);
+    EXPECT_STREQ(record.description, "The built-in Orvan skin");
+    // The skin list's picture: a PNG that decodes.
+    const Bitmap picture("info", record.image, sizeof record.image, nullptr);
+    EXPECT_EQ(picture.width(), 64);
 }
 
 } // namespace

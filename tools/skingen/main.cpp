@@ -35,6 +35,7 @@ constexpr const char* kFontFile = "DejaVuSans.ttf";
 constexpr const char* kFontLicenceFile = "DejaVuSans-LICENSE.txt";
 // id, version 2.2.0, name, author, key name, description (underscores stand for blanks).
 constexpr const char* kInfoText = "2 2.2.0 Ilsom_2 Orvan Ilsom_2 The_built-in_Orvan_skin";
+constexpr size_t kInfoPictureLimit = 4096;
 
 std::vector<uint8_t> readFile(const std::string& path)
 {
@@ -498,7 +499,13 @@ bool Generator::run(const std::vector<uint8_t>& licence, const std::string& pack
             return false;
     const std::string xml = skinXml(groups.str());
     files_["Skin.xml"] = std::vector<uint8_t>(xml.begin(), xml.end());
-    files_["Info.osd"] = std::vector<uint8_t>(kInfoText, kInfoText + std::char_traits<char>::length(kInfoText));
+    // The info text ends in the skin's picture for the skin list: the PNG starts at its 0x89 byte.
+    std::vector<uint8_t> info(kInfoText, kInfoText + std::char_traits<char>::length(kInfoText));
+    const std::vector<uint8_t>& picture = files_.at("logo64.png");
+    if (picture.size() > kInfoPictureLimit)
+        return fail("the info picture is larger than an info text can hold");
+    info.insert(info.end(), picture.begin(), picture.end());
+    files_["Info.osd"] = info;
     files_[kFontFile] = font_;
     files_[kFontLicenceFile] = licence;
     for (const char* name : {"Skin.xml", "Info.osd", kFontFile, kFontLicenceFile})
