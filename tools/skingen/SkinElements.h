@@ -336,10 +336,17 @@ inline const std::vector<GroupDef>& groupDefs()
         d.push_back({"ReverbType", 190, 24, "", true, {tab("Room", "Room"), tab("Hall", "Hall"), tab("Plate", "Plate")}});
 
         // The back side.
-        d.push_back({"Backside", 760, 420, "Settings", false,
-            {text("version", "Version"), select("ExportQuality", "Export quality", "16 bit|24 bit|32 bit"),
-                toggle("warnings.Overwrite", "Warn before overwriting"), toggle("warnings.Delete", "Warn before deleting"),
-                {"pageSpeed", Kind::Slider, "List scroll speed"}, action("Return", "Return")}});
+        {
+            // One setting a row, like a preferences sheet.
+            std::vector<WidgetDef> w = {text("version", "Version"),
+                select("ExportQuality", "Export quality", "16 bit|24 bit|32 bit"),
+                toggle("warnings.Overwrite", "Warn before overwriting a preset"),
+                toggle("warnings.Delete", "Warn before deleting a preset"),
+                {"pageSpeed", Kind::Slider, "List scroll speed"}, action("Return", "Back to the instrument")};
+            for (WidgetDef& x : w)
+                x.newRow = true;
+            d.push_back({"Backside", 560, 200, "Settings", false, w});
+        }
         return d;
     }();
     return defs;
@@ -413,8 +420,8 @@ inline const std::vector<InstanceDef>& instances()
         const std::string B = kBacksideLayout;
         v.push_back({B, "Logo", "", 14, 12});
         v.push_back({B, "Logo64", "", 1100, 12});
-        v.push_back({B, "Backside", "", 210, 110});
-        v.push_back({B, "About", "", 1100, 90});
+        v.push_back({B, "Backside", "", 310, 130});
+        v.push_back({B, "About", "", 310, 340});
         return v;
     }();
     return list;
