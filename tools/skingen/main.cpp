@@ -525,11 +525,8 @@ bool Generator::preview(const std::string& layout, const std::string& path, cons
         if (it == pixels_.end())
             return;
         const BitmapEntry& b = bitmaps_.at(name);
-        Painter probe(1, 1, font_);
-        const int fw = [&] {
-            auto png = files_.at(name + ".png");
-            return int((uint32_t(png[16]) << 24 | uint32_t(png[17]) << 16 | uint32_t(png[18]) << 8 | png[19]));
-        }() / b.xs;
+        const std::vector<uint8_t>& png = files_.at(name + ".png"); // width: big-endian at byte 16
+        const int fw = int(uint32_t(png[16]) << 24 | uint32_t(png[17]) << 16 | uint32_t(png[18]) << 8 | png[19]) / b.xs;
         const int total = int(it->second.size() / 4);
         const int fullW = fw * b.xs, fullH = total / fullW, fh = fullH / b.ys;
         PixelView v{it->second.data(), fullW, fullH, fullW * 4};
