@@ -195,11 +195,13 @@ inline const std::vector<GroupDef>& groupDefs()
 
         // Screens.
         {
-            std::vector<WidgetDef> w = list("Category", "Categories");
-            append(w, list("Preset", "Presets"));
-            append(w, {select("sort_order", "Sort", "Name|Rating|New"), action("cycleFontSize", "Text size"),
+            // The tools above, the category and preset lists side by side below.
+            std::vector<WidgetDef> w = {icon("category", "mono_Librarian_Icon_category"),
                 icon("favorites", "mono_Librarian_Icon_favorites"), icon("search", "mono_Librarian_Icon_search"),
-                icon("category", "mono_Librarian_Icon_category")});
+                select("sort_order", "Sort", "Name|Rating|New"), action("cycleFontSize", "Text size")};
+            append(w, list("Category", "Categories"));
+            w[w.size() - 3].newRow = true;
+            append(w, list("Preset", "Presets"));
             d.push_back({"Library", kScreenW, kScreenH, "Library", false, w});
         }
         d.push_back({"Modulation", kScreenW, kScreenH, "Modulation", false,

@@ -226,8 +226,11 @@ bool layoutGroup(const GroupDef& g, const std::function<double(const std::string
             p.controls.push_back({w.name, {p.cell.x + column, p.cell.y, 64, kFieldH}});
             break;
         case Kind::List: {
-            const int lh = std::min(g.height - y - 40, 300);
-            place(240, lh);
+            // A screen's lists share its width and run to its bottom; elsewhere a list is a column.
+            const bool screen = g.width == kScreenW && g.height == kScreenH && g.name == "Library";
+            const int lw = screen ? (flow - 2 * kPadding - kGap) / 2 : 240;
+            const int rowY = x > kPadding && (x + lw > flow - kPadding || w.newRow) ? y + rowHeight + kRowGap : y;
+            place(lw, screen ? g.height - rowY - kPadding : std::min(g.height - rowY - 40, 300));
             p.controls.push_back({w.name, p.cell});
             break;
         }
