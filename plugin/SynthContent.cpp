@@ -2,6 +2,7 @@
 
 #include "content/ContentInfo.h"
 #include "content/ContentLibrary.h"
+#include "plugin/BuiltinSkin.h"
 #include "platform/SystemServices.h"
 
 #include <cstdio>
@@ -48,8 +49,8 @@ void Synth::rebuildSkinList()
     SharedState& shared = sharedState();
     ++shared.contentListBuilds;
     shared.contentListsBuilt = true;
-    // The built-in skin package joins the list once the editor carries one.
-    orvan::rebuildSkinList(contentFoldersOf(skinsFolder_, samplesFolder_), nullptr, 0);
+    const std::span<const uint8_t> builtin = builtinSkinPackage();
+    orvan::rebuildSkinList(contentFoldersOf(skinsFolder_, samplesFolder_), builtin.data(), int32_t(builtin.size()));
 }
 
 void Synth::rebuildExpansionList() { orvan::rebuildExpansionList(contentFoldersOf(skinsFolder_, samplesFolder_)); }

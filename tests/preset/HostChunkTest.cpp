@@ -131,6 +131,20 @@ TEST(HostChunkTest, ChunksRoundTripBetweenInstances)
     }
 }
 
+// The built-in skin is always installed, so a bank naming it keeps the name as written.
+TEST(HostChunkTest, BankNamingTheBuiltInSkinComesBackUnchanged)
+{
+    auto a = loadOrvan();
+    auto b = loadOrvan();
+    ASSERT_TRUE(a && b);
+    const std::vector<uint8_t> sent = a->getChunk(false);
+    const std::vector<uint8_t> bank = entry(sent, "BANK_PROP");
+    ASSERT_EQ(bank.size(), 290u);
+    EXPECT_STREQ(reinterpret_cast<const char*>(&bank[206]), "Ilsom 2");
+    EXPECT_EQ(b->setChunk(sent, false), intptr_t(sent.size()));
+    expectSameEntries(b->getChunk(false), sent);
+}
+
 TEST(HostChunkTest, AFreshInstanceHasTheInitialPresetAndBankDefaults)
 {
     auto a = loadOrvan();

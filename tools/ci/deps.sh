@@ -7,6 +7,7 @@ packages=(
   libcurl4-openssl-dev
   zlib1g-dev libpng-dev libfreetype-dev libagg-dev libtinyxml-dev libx11-dev
   python3 sox zip unzip libarchive-tools netpbm imagemagick fonts-dejavu-core xvfb xdotool libxtst-dev python3-numpy
+  libxml2-utils
   amsynth zynaddsubfx-vst dpf-plugins-vst dragonfly-reverb-vst qtractor ardour
 )
 missing=()
