@@ -87,20 +87,6 @@ bool readPacked(File& file, std::vector<uint8_t>& buffer, int32_t count)
     return file.read(buffer.data(), count) == count;
 }
 
-// Decodes one channel block into 16-bit samples; the 24-bit form keeps its top 16 bits.
-void decodeChannel(int16_t* out, int32_t frames, const std::vector<uint8_t>& packed, int32_t size,
-                   std::vector<uint8_t>& wide)
-{
-    if (!isWideSampleBlock(packed.data(), static_cast<size_t>(size))) {
-        decodeSamples(out, static_cast<size_t>(frames), packed.data(), static_cast<size_t>(size));
-        return;
-    }
-    wide.resize(static_cast<size_t>(frames) * 3);
-    decodeSamples(wide.data(), static_cast<size_t>(frames), packed.data(), static_cast<size_t>(size));
-    for (int32_t i = 0; i < frames; ++i)
-        out[i] = static_cast<int16_t>(wide[3 * i + 1] | (wide[3 * i + 2] << 8));
-}
-
 } // namespace
 
 SampleLoadResult loadSampleFile(File& file, SampleSet& set, SampleLoadProgress progress, void* context)
@@ -153,7 +139,7 @@ SampleLoadResult loadSampleFile(File& file, SampleSet& set, SampleLoadProgress p
     if (samplesTotal == 0)
         return SampleLoadResult::Loaded;
 
-    std::vector<uint8_t> packed, wide;
+    std::vector<uint8_t> packed;
     auto* block = new (std::nothrow) SampleBlock{};
     int16_t* samples = static_cast<int16_t*>(std::malloc(static_cast<size_t>(samplesTotal) * sizeof(int16_t)));
     try {
@@ -183,7 +169,7 @@ SampleLoadResult loadSampleFile(File& file, SampleSet& set, SampleLoadProgress p
         int16_t* first = samples + at + kGuardSamplesBefore;
         if (!readPacked(file, packed, h.packedSize1))
             break; // the checks above make this a read error: the rest stays empty
-        decodeChannel(first, h.frames, packed, h.packedSize1, wide);
+        decodeSamples16(first, static_cast<size_t>(h.frames), packed.data(), static_cast<size_t>(h.packedSize1));
         writeGuards(first, h.frames, loops, h.loopStart);
         at += channelStride(h.frames);
         decoded += h.frames;
@@ -192,7 +178,7 @@ SampleLoadResult loadSampleFile(File& file, SampleSet& set, SampleLoadProgress p
             if (hasSecondChannelBlock(h)) {
                 if (!readPacked(file, packed, h.packedSize2))
                     break;
-                decodeChannel(second, h.frames, packed, h.packedSize2, wide);
+                decodeSamples16(second, static_cast<size_t>(h.frames), packed.data(), static_cast<size_t>(h.packedSize2));
             } else {
                 std::memcpy(second, first, static_cast<size_t>(h.frames) * sizeof(int16_t));
             }
