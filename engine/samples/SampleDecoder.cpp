@@ -6,7 +6,7 @@
 namespace orvan {
 namespace {
 
-// Bits a refill leaves in the buffer at least; a sample's fields after its width code need 28.
+// Bits a refill leaves in the buffer at least: a short width code and a sample's other fields.
 constexpr int kRefilledBits = 56;
 constexpr int kWideRawBits = 4;
 
@@ -41,7 +41,7 @@ public:
 
     // Tops the buffer up to at least kRefilledBits bits: eight bytes at once while they lie
     // within the stream, byte by byte (zeros past the end) near its end.
-    void refill()
+    [[gnu::always_inline]] void refill()
     {
         if (position_ + 8 <= size_) {
             uint64_t next;
@@ -51,7 +51,7 @@ public:
             held_ |= kRefilledBits;
             return;
         }
-        while (held_ <= kRefilledBits) {
+        while (held_ < kRefilledBits) {
             const uint64_t byte = position_ < size_ ? data_[position_] : 0;
             ++position_;
             buffer_ |= byte << held_;
@@ -70,13 +70,6 @@ public:
 
     int held() const { return held_; }
 
-    uint32_t take(int bits)
-    {
-        const auto value = static_cast<uint32_t>(buffer_ & ((uint64_t(1) << bits) - 1));
-        skip(bits);
-        return value;
-    }
-
     uint64_t consumed() const { return 8 * static_cast<uint64_t>(position_) - static_cast<uint64_t>(held_); }
 
 private:
@@ -87,36 +80,33 @@ private:
     int held_ = 0;
 };
 
-// Reads the width change, a prefix code: 00 -> 0, 01 -> -1, 10 -> +1, k ones then a zero for
-// k >= 2 -> the sequence -2, -3, +2, -4, -5, +3, ...
-inline int32_t readWidthChange(BitReader& bits)
+// Runs of ones up to this long leave room after the width code for a sample's other fields.
+constexpr int kShortRunOnes = kRefilledBits - 2 - kSampleBlockMaxWidth - kWideRawBits;
+
+// The width change is a prefix code: 00 -> 0, 01 -> -1, 10 -> +1, k ones then a zero for
+// k >= 2 -> the sequence -2, -3, +2, -4, -5, +3, ... A short code is looked at in the buffer
+// and left there (codeBits tells its length); a long run of ones is read up to its zero.
+[[gnu::always_inline]] inline int32_t readWidthChange(BitReader& bits, int& codeBits)
 {
     bits.refill();
     int ones = std::countr_one(bits.bits());
-    if (ones < bits.held()) [[likely]] {
-        // The zero lies in the buffer; after 0 the next bit picks 0 or -1.
-        const int32_t change = ones == 0 ? -static_cast<int32_t>((bits.bits() >> 1) & 1) : kWidthChanges.change[ones];
-        bits.skip(ones + 1 + (ones == 0));
-        return change;
+    if (ones <= kShortRunOnes) [[likely]] {
+        // After 0 the next bit picks 0 or -1 (the table holds 0 for no ones); no branch on it.
+        const int32_t pair = ones == 0;
+        codeBits = ones + 1 + pair;
+        return kWidthChanges.change[ones] - (pair & static_cast<int32_t>(bits.bits() >> 1));
     }
-    // A run of ones longer than the buffer: count it a buffer at a time.
     int64_t run = 0;
-    do {
+    while (ones >= bits.held()) {
         run += bits.held();
         bits.skip(bits.held());
         bits.refill();
         ones = std::countr_one(bits.bits());
-    } while (ones >= bits.held());
+    }
     bits.skip(ones + 1);
+    bits.refill();
+    codeBits = 0;
     return widthChangeForOnes(run + ones);
-}
-
-// A w-bit residual: bit w-1 set means -x, clear means x + 2^(w-1); width 0 is a zero residual.
-inline uint32_t readResidual(BitReader& bits, int32_t w)
-{
-    const uint32_t x = bits.take(w);
-    const uint32_t half = (uint32_t(1) << w) >> 1;
-    return x & half ? 0u - x : x + half;
 }
 
 enum class Output {
@@ -135,23 +125,29 @@ size_t decodeStream(uint8_t* out, size_t count, const uint8_t* stream, size_t st
     uint32_t v = 0;
     size_t i = 0;
     for (; i < count; ++i) {
-        const int32_t w = (c >> 8) + readWidthChange(bits) + 1;
+        int codeBits;
+        const int32_t w = (c >> 8) + readWidthChange(bits, codeBits) + 1;
         if (static_cast<uint32_t>(w) > static_cast<uint32_t>(kSampleBlockMaxWidth))
             break;
         c = c + 8 * w - ((c + 16) >> 5);
-        if (bits.held() < kSampleBlockMaxWidth + kWideRawBits)
-            bits.refill();
-        s += readResidual(bits, w);
+        // The residual, and the raw low bits of the 24-bit form, follow the width code.
+        const uint64_t fields = bits.bits() >> codeBits;
+        const auto x = static_cast<uint32_t>(fields & ((uint64_t(1) << w) - 1));
+        const uint32_t half = (uint32_t(1) << w) >> 1;
+        s += x & half ? 0u - x : x + half;
         v += s;
         if constexpr (form == Output::Narrow) {
+            bits.skip(codeBits + w);
             if (bits.consumed() > streamBits)
                 break;
             const auto sample = static_cast<int16_t>(static_cast<uint16_t>(v));
             std::memcpy(out + 2 * i, &sample, 2);
         } else {
-            const uint32_t sample = (v << 4) + bits.take(kWideRawBits);
+            const auto raw = static_cast<uint32_t>(fields >> w) & ((uint32_t(1) << kWideRawBits) - 1);
+            bits.skip(codeBits + w + kWideRawBits);
             if (bits.consumed() > streamBits)
                 break;
+            const uint32_t sample = (v << 4) + raw;
             if constexpr (form == Output::Wide) {
                 out[3 * i] = static_cast<uint8_t>(sample);
                 out[3 * i + 1] = static_cast<uint8_t>(sample >> 8);
