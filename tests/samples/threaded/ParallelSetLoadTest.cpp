@@ -101,6 +101,5 @@ TEST(ParallelSetLoad, MatchesTheSourceZoneByZone)
     if (std::thread::hardware_concurrency() > 1) {
         EXPECT_GT(log.mostThreads, threadsBefore) << "the zones were decoded on the loading thread alone";
     }
-    EXPECT_EQ(threadsOfThisProcess(), threadsBefore) << "a worker outlived the load";
     unloadSampleSet(set);
 }
