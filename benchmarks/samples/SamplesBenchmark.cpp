@@ -58,21 +58,27 @@ void decode(benchmark::State& state)
 }
 BENCHMARK(decode)->ArgName("wide")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// A set whose sample block holds 100 MB: 64 mono zones of 819,200 frames.
-const std::string& largeSetPath()
-{
-    static const std::string path = [] {
+// A set whose sample block holds 100 MB: 64 mono zones of 819,200 frames, written once and
+// removed when the benchmarks end.
+struct LargeSetFile {
+    std::string path = "/tmp/orvan-bench-100mb-" + std::to_string(::getpid()) + ".ors";
+    LargeSetFile()
+    {
         std::vector<orsenc::ZoneSource> zones(64);
         for (int k = 0; k < 64; ++k) {
             zones[k].rootKey = 32 + k;
             zones[k].lowKey = zones[k].highKey = 32 + k;
             zones[k].channels.push_back(take(819200, k));
         }
-        const std::string p = "/tmp/orvan-bench-100mb-" + std::to_string(::getpid()) + ".ors";
-        orsenc::writeSampleFile(p, zones);
-        return p;
-    }();
-    return path;
+        orsenc::writeSampleFile(path, zones);
+    }
+    ~LargeSetFile() { ::unlink(path.c_str()); }
+};
+
+const std::string& largeSetPath()
+{
+    static const LargeSetFile file;
+    return file.path;
 }
 
 void load100MegabyteSet(benchmark::State& state)
@@ -89,9 +95,8 @@ void load100MegabyteSet(benchmark::State& state)
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * bytes);
     state.counters["block MB"] = static_cast<double>(bytes) / 1e6;
-    ::unlink(path.c_str());
 }
-BENCHMARK(load100MegabyteSet)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(load100MegabyteSet)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 // One voice of a looping zone at a step that is not 1, per quality; items are output samples.
 void playVoice(benchmark::State& state)

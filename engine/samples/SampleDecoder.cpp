@@ -10,9 +10,13 @@ namespace {
 constexpr int kRefilledBits = 56;
 constexpr int kWideRawBits = 4;
 
+// Runs longer than this change the width beyond any valid one; they count as this long.
+constexpr int64_t kLongestRunOnes = int64_t(1) << 20;
+
 // Width change for k ones then a zero, k >= 1; k = 0 reads one more bit (see readWidthChange).
 constexpr int32_t widthChangeForOnes(int64_t ones)
 {
+    ones = ones < kLongestRunOnes ? ones : kLongestRunOnes;
     if (ones == 1)
         return 1;
     const int64_t g = (ones - 2) / 3;
