@@ -33,36 +33,52 @@ std::vector<int32_t> take(size_t frames, uint32_t seed)
     return x;
 }
 
+// Decodes a million samples of one block; items are samples. Argument: the 24-bit form.
 void decode(benchmark::State& state)
 {
-    const std::vector<int32_t> wide = take(1 << 20, 1);
-    const std::vector<int16_t> samples(wide.begin(), wide.end());
-    const std::vector<uint8_t> block = orsenc::encodeSamples16(samples.data(), samples.size());
-    std::vector<int16_t> out(samples.size());
+    const bool wide = state.range(0) != 0;
+    const std::vector<int32_t> signal = take(1 << 20, 1);
+    std::vector<uint8_t> block;
+    if (wide) {
+        std::vector<int32_t> fine(signal.size());
+        for (size_t i = 0; i < fine.size(); ++i)
+            fine[i] = signal[i] * 256 + static_cast<int32_t>((i * 37) % 256);
+        block = orsenc::encodeSamples24(fine.data(), fine.size());
+    } else {
+        const std::vector<int16_t> samples(signal.begin(), signal.end());
+        block = orsenc::encodeSamples16(samples.data(), samples.size());
+    }
+    std::vector<uint8_t> out(signal.size() * (wide ? 3 : 2));
     for (auto _ : state) {
-        decodeSamples(out.data(), out.size(), block.data(), block.size());
+        decodeSamples(out.data(), signal.size(), block.data(), block.size());
         benchmark::DoNotOptimize(out.data());
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(out.size() * 2));
-    state.counters["packed bits per sample"] = 8.0 * static_cast<double>(block.size()) / static_cast<double>(samples.size());
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(signal.size()));
+    state.counters["packed bits per sample"] = 8.0 * static_cast<double>(block.size()) / static_cast<double>(signal.size());
 }
-BENCHMARK(decode)->Unit(benchmark::kMillisecond);
+BENCHMARK(decode)->ArgName("wide")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// A set whose sample block holds 100 MB: 64 mono zones of 819,200 frames.
-const std::string& largeSetPath()
-{
-    static const std::string path = [] {
+// A set whose sample block holds 100 MB: 64 mono zones of 819,200 frames, written once and
+// removed when the benchmarks end.
+struct LargeSetFile {
+    std::string path = "/tmp/orvan-bench-100mb-" + std::to_string(::getpid()) + ".ors";
+    LargeSetFile()
+    {
         std::vector<orsenc::ZoneSource> zones(64);
         for (int k = 0; k < 64; ++k) {
             zones[k].rootKey = 32 + k;
             zones[k].lowKey = zones[k].highKey = 32 + k;
             zones[k].channels.push_back(take(819200, k));
         }
-        const std::string p = "/tmp/orvan-bench-100mb-" + std::to_string(::getpid()) + ".ors";
-        orsenc::writeSampleFile(p, zones);
-        return p;
-    }();
-    return path;
+        orsenc::writeSampleFile(path, zones);
+    }
+    ~LargeSetFile() { ::unlink(path.c_str()); }
+};
+
+const std::string& largeSetPath()
+{
+    static const LargeSetFile file;
+    return file.path;
 }
 
 void load100MegabyteSet(benchmark::State& state)
@@ -79,9 +95,8 @@ void load100MegabyteSet(benchmark::State& state)
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * bytes);
     state.counters["block MB"] = static_cast<double>(bytes) / 1e6;
-    ::unlink(path.c_str());
 }
-BENCHMARK(load100MegabyteSet)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(load100MegabyteSet)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 // One voice of a looping zone at a step that is not 1, per quality; items are output samples.
 void playVoice(benchmark::State& state)

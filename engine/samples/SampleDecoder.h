@@ -20,4 +20,7 @@ inline bool isWideSampleBlock(const uint8_t* block, size_t size) { return size >
 // written as silence. Returns the number of samples decoded from the stream.
 size_t decodeSamples(void* out, size_t count, const uint8_t* block, size_t blockSize);
 
+// The same for int16 output whatever the form: a 24-bit block gives its top 16 bits.
+size_t decodeSamples16(int16_t* out, size_t count, const uint8_t* block, size_t blockSize);
+
 } // namespace orvan

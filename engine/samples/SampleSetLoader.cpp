@@ -1,20 +1,23 @@
 #include "engine/samples/SampleSetLoader.h"
 
-#include "engine/samples/SampleDecoder.h"
 #include "engine/samples/SampleFileFormat.h"
+#include "engine/samples/ZoneDecoding.h"
 #include "platform/File.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <thread>
 #include <vector>
 
 namespace orvan {
 namespace {
 
 constexpr int32_t kMinimumFileSize = 32;
-constexpr int kPackedSlack = 8;
+// Sets of fewer samples decode faster than threads start.
+constexpr int64_t kParallelDecodeSamples = int64_t(1) << 20;
+constexpr unsigned kMaxDecodeWorkers = 3;
 // A packed sample costs at least two bits of width code.
 constexpr int64_t kMaxSamplesPerPackedByte = 4;
 // The block size is kept in an int32 count of bytes.
@@ -68,37 +71,44 @@ void mapKeys(SampleSet& set, const SampleZone& zone)
         set.keyMap[key] = &zone;
 }
 
-// Writes the guards and the slack around one channel of frames samples that starts at
-// channel[0]: before it the last sample; after it the last sample again, or for a looping
-// zone the loop continued from its start.
-void writeGuards(int16_t* channel, int32_t frames, bool loops, int32_t loopStart)
-{
-    channel[-1] = channel[frames - 1];
-    // A zone that does not loop may carry any loop start; only a looping one's is checked.
-    const int32_t loopLength = loops ? frames - loopStart : 1;
-    for (int32_t g = 0; g < kGuardSamplesAfter + kSlackSamples; ++g)
-        channel[frames + g] = channel[loops ? loopStart + g % loopLength : frames - 1];
-}
+// Fills the zone table entry and the key map for a decoded zone and reports the progress.
+struct ZoneFiller {
+    SampleSet& set;
+    int64_t samplesTotal;
+    SampleLoadProgress progress;
+    void* context;
+    int64_t decoded = 0;
 
-// Reads count bytes at the file's position into buffer and zeroes the slack behind them.
-bool readPacked(File& file, std::vector<uint8_t>& buffer, int32_t count)
-{
-    std::fill(buffer.begin(), buffer.end(), 0);
-    return file.read(buffer.data(), count) == count;
-}
+    static void call(void* self, const ZoneJob& job) { static_cast<ZoneFiller*>(self)->fill(job); }
 
-// Decodes one channel block into 16-bit samples; the 24-bit form keeps its top 16 bits.
-void decodeChannel(int16_t* out, int32_t frames, const std::vector<uint8_t>& packed, int32_t size,
-                   std::vector<uint8_t>& wide)
-{
-    if (!isWideSampleBlock(packed.data(), static_cast<size_t>(size))) {
-        decodeSamples(out, static_cast<size_t>(frames), packed.data(), static_cast<size_t>(size));
-        return;
+    void fill(const ZoneJob& job)
+    {
+        const SampleZoneHeader& h = job.header;
+        const bool loops = h.flags & kZoneLoops;
+        SampleZone& zone = set.zones[job.zone];
+        zone.sampleRate = h.sampleRate;
+        zone.frames = h.frames;
+        zone.loopStart = loops ? h.loopStart + 1 : h.loopStart;
+        zone.loopEnd = loops ? h.frames + 1 : h.frames;
+        zone.rootKey = h.rootKey;
+        zone.flags = h.flags & (kZoneLoops | kZoneStereo);
+        zone.lowKey = h.lowKey;
+        zone.highKey = h.highKey;
+        zone.data = job.first;
+        mapKeys(set, zone);
+        decoded += h.frames * ((h.flags & kZoneStereo) ? 2 : 1);
+        if (progress)
+            progress(context, static_cast<float>(static_cast<double>(decoded) / static_cast<double>(samplesTotal)));
     }
-    wide.resize(static_cast<size_t>(frames) * 3);
-    decodeSamples(wide.data(), static_cast<size_t>(frames), packed.data(), static_cast<size_t>(size));
-    for (int32_t i = 0; i < frames; ++i)
-        out[i] = static_cast<int16_t>(wide[3 * i + 1] | (wide[3 * i + 2] << 8));
+};
+
+// Threads that decode besides the loading thread, for a set worth spreading over them.
+unsigned decodeWorkers(const std::vector<ZoneJob>& jobs, int64_t samplesTotal)
+{
+    if (jobs.size() < 2 || samplesTotal < kParallelDecodeSamples)
+        return 0;
+    const unsigned cores = std::thread::hardware_concurrency();
+    return std::min({kMaxDecodeWorkers, cores > 1 ? cores - 1 : 0u, static_cast<unsigned>(jobs.size() - 1)});
 }
 
 } // namespace
@@ -133,7 +143,7 @@ SampleLoadResult loadSampleFile(File& file, SampleSet& set, SampleLoadProgress p
     // Validate everything before allocating: the zones in use, their sizes within the file.
     std::vector<SampleZoneHeader> headers;
     int64_t packedTotal = 0, samplesTotal = 0;
-    int32_t largestPacked = 0;
+    int64_t largestZonePacked = 0;
     for (int32_t k = 0; k < count; ++k) {
         const SampleZoneHeader h = parseHeader(&headerBytes[28 * static_cast<size_t>(k)]);
         if (h.frames == 0)
@@ -144,20 +154,41 @@ SampleLoadResult loadSampleFile(File& file, SampleSet& set, SampleLoadProgress p
         if (!headerIsPlausible(h))
             return SampleLoadResult::Unreadable;
         const bool stereo = h.flags & kZoneStereo;
-        packedTotal += static_cast<int64_t>(h.packedSize1) + (hasSecondChannelBlock(h) ? h.packedSize2 : 0);
+        packedTotal += packedZoneBytes(h);
         samplesTotal += channelStride(h.frames) * (stereo ? 2 : 1);
-        largestPacked = std::max({largestPacked, h.packedSize1, hasSecondChannelBlock(h) ? h.packedSize2 : 0});
+        largestZonePacked = std::max(largestZonePacked, packedZoneBytes(h));
     }
     if (packedTotal > fileSize - dataStart || samplesTotal > kMaxBlockSamples)
         return SampleLoadResult::Unreadable;
     if (samplesTotal == 0)
         return SampleLoadResult::Loaded;
 
-    std::vector<uint8_t> packed, wide;
     auto* block = new (std::nothrow) SampleBlock{};
     int16_t* samples = static_cast<int16_t*>(std::malloc(static_cast<size_t>(samplesTotal) * sizeof(int16_t)));
+    // Decoding on workers holds all packed data at once; one zone's at a time otherwise.
+    std::vector<ZoneJob> jobs;
+    std::vector<uint8_t> packed;
+    unsigned workers = 0;
     try {
-        packed.resize(static_cast<size_t>(largestPacked) + kPackedSlack);
+        int64_t at = 0, packedAt = 0;
+        for (size_t k = 0; k < headers.size(); ++k) {
+            const SampleZoneHeader& h = headers[k];
+            if (h.packedSize1 == 0)
+                continue;
+            jobs.push_back({h, k, samples + at + kGuardSamplesBefore, packedAt});
+            at += channelStride(h.frames) * ((h.flags & kZoneStereo) ? 2 : 1);
+            packedAt += packedZoneBytes(h);
+        }
+        workers = decodeWorkers(jobs, samplesTotal);
+        if (workers > 0) {
+            try {
+                packed.resize(static_cast<size_t>(packedTotal));
+            } catch (const std::bad_alloc&) {
+                workers = 0;
+            }
+        }
+        if (workers == 0)
+            packed.resize(static_cast<size_t>(largestZonePacked));
     } catch (const std::bad_alloc&) {
         packed.clear();
     }
@@ -172,47 +203,18 @@ SampleLoadResult loadSampleFile(File& file, SampleSet& set, SampleLoadProgress p
     set.block = block;
     set.blockBytes = static_cast<int32_t>(samplesTotal * 2);
 
+    // A short read leaves the zones from there on empty (the checks above make it a read error).
     file.seek(static_cast<int32_t>(dataStart), File::fromBegin);
-    int64_t at = 0, decoded = 0;
-    for (size_t k = 0; k < headers.size(); ++k) {
-        const SampleZoneHeader& h = headers[k];
-        if (h.packedSize1 == 0)
-            continue;
-        const bool stereo = h.flags & kZoneStereo;
-        const bool loops = h.flags & kZoneLoops;
-        int16_t* first = samples + at + kGuardSamplesBefore;
-        if (!readPacked(file, packed, h.packedSize1))
-            break; // the checks above make this a read error: the rest stays empty
-        decodeChannel(first, h.frames, packed, h.packedSize1, wide);
-        writeGuards(first, h.frames, loops, h.loopStart);
-        at += channelStride(h.frames);
-        decoded += h.frames;
-        if (stereo) {
-            int16_t* second = samples + at + kGuardSamplesBefore;
-            if (hasSecondChannelBlock(h)) {
-                if (!readPacked(file, packed, h.packedSize2))
-                    break;
-                decodeChannel(second, h.frames, packed, h.packedSize2, wide);
-            } else {
-                std::memcpy(second, first, static_cast<size_t>(h.frames) * sizeof(int16_t));
-            }
-            writeGuards(second, h.frames, loops, h.loopStart);
-            at += channelStride(h.frames);
-            decoded += h.frames;
-        }
-        SampleZone& zone = set.zones[k];
-        zone.sampleRate = h.sampleRate;
-        zone.frames = h.frames;
-        zone.loopStart = loops ? h.loopStart + 1 : h.loopStart;
-        zone.loopEnd = loops ? h.frames + 1 : h.frames;
-        zone.rootKey = h.rootKey;
-        zone.flags = h.flags & (kZoneLoops | kZoneStereo);
-        zone.lowKey = h.lowKey;
-        zone.highKey = h.highKey;
-        zone.data = first;
-        mapKeys(set, zone);
-        if (progress)
-            progress(context, static_cast<float>(static_cast<double>(decoded) / static_cast<double>(samplesTotal)));
+    ZoneFiller filler{set, samplesTotal, progress, context};
+    if (workers > 0) {
+        decodeZonesInParallel(file, jobs, packed.data(), workers, &ZoneFiller::call, &filler);
+        return SampleLoadResult::Loaded;
+    }
+    for (const ZoneJob& job : jobs) {
+        if (!readPackedZone(file, job.header, packed.data()))
+            break;
+        decodeZone(job, packed.data());
+        filler.fill(job);
     }
     return SampleLoadResult::Loaded;
 }
