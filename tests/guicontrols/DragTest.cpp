@@ -90,7 +90,7 @@ TEST(KnobDrag, DistancesToValues)
         {"on the band's lower edge", -64, 63, kZero, kLeft, 0, {{100, 115}}, 0},
         {"one pixel below the band", -64, 63, kZero, kLeft, 0, {{100, 116}}, -1},
         {"past the band by 40 px", -64, 63, kZero, kLeft, 0, {{100, 45}}, 26},
-        {"past the band downwards", -64, 63, kZero, kLeft, 0, {{100, 155}}, -25},
+        {"past the band downwards", -64, 63, kZero, kLeft, 0, {{100, 155}}, -26},
     };
     for (const DragRow& row : rows)
         EXPECT_EQ(drag<AnimKnob>(row), row.expected) << row.what;
