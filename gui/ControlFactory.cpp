@@ -3,9 +3,11 @@
 #include "gui/AnimKnob.h"
 #include "gui/Button.h"
 #include "gui/Led.h"
+#include "gui/NumberEdit.h"
 #include "gui/SelectButton.h"
 #include "gui/Slider.h"
 #include "gui/TextButton.h"
+#include "gui/TextEdit.h"
 
 #include <strings.h>
 
@@ -27,6 +29,10 @@ const ControlType kControlTypes[] = {
     {"ANIMKNOB", [](ControlListener* l) -> std::unique_ptr<Control> { return std::make_unique<AnimKnob>(kEmpty, l, nullptr); }},
     {"SLIDER", [](ControlListener* l) -> std::unique_ptr<Control> { return std::make_unique<Slider>(kEmpty, l, nullptr); }},
     {"TEXTBUTTON", [](ControlListener* l) -> std::unique_ptr<Control> { return std::make_unique<TextButton>(kEmpty, l, nullptr); }},
+    {"TEXTEDIT", [](ControlListener* l) -> std::unique_ptr<Control> {
+         return std::make_unique<TextEdit>(kEmpty, l, nullptr, nullptr, LabelFlag::doubleClickEdit);
+     }},
+    {"NUMBEREDIT", [](ControlListener* l) -> std::unique_ptr<Control> { return std::make_unique<NumberEdit>(kEmpty, l, nullptr); }},
     {"MULTIBUTTON", [](ControlListener* l) -> std::unique_ptr<Control> { return std::make_unique<Button>(kEmpty, l, nullptr, false); }},
     {"LED", [](ControlListener* l) -> std::unique_ptr<Control> { return std::make_unique<Led>(kEmpty, l, nullptr); }},
     {"CONFIRMBUTTON", [](ControlListener* l) -> std::unique_ptr<Control> { return std::make_unique<Button>(kEmpty, l, nullptr, true); }},

@@ -4,9 +4,11 @@
 #include "gui/Button.h"
 #include "gui/ControlFactory.h"
 #include "gui/Led.h"
+#include "gui/NumberEdit.h"
 #include "gui/SelectButton.h"
 #include "gui/Slider.h"
 #include "gui/TextButton.h"
+#include "gui/TextEdit.h"
 
 #include <gtest/gtest.h>
 
@@ -42,6 +44,14 @@ TEST(ControlFactory, MakesTheControlEachTypeNames)
          }},
         {"LED", [](Control* c) { return dynamic_cast<Led*>(c) && !c->isMouseEnabled() && c->isDisabled(); }},
         {"SELECTBUTTON", [](Control* c) { return dynamic_cast<SelectButton*>(c) != nullptr; }},
+        {"TEXTEDIT", [](Control* c) {
+             auto* t = dynamic_cast<TextEdit*>(c);
+             return t && !dynamic_cast<NumberEdit*>(c) && t->flags() == LabelFlag::doubleClickEdit;
+         }},
+        {"numberedit", [](Control* c) {
+             auto* n = dynamic_cast<NumberEdit*>(c);
+             return n && n->flags() == (LabelFlag::doubleClickEdit | LabelFlag::anyCharacter);
+         }},
     };
     for (const Row& row : rows) {
         std::unique_ptr<Control> c = createStandardControl(row.type, &log);

@@ -67,6 +67,7 @@ struct Bench {
     std::unique_ptr<Frame> frame;
     uint32_t held = 0;
     uint32_t time = 1000;
+    uint32_t gap = 500; // between events: never a double click unless asked
 
     explicit Bench(int32_t width = 200, int32_t height = 100)
         : port(new HeadlessWindowPort(width, height)),
@@ -92,7 +93,7 @@ struct Bench {
         e.button = button;
         e.state = held | mods;
         e.time = time;
-        time += 500; // never a double click unless asked
+        time += gap;
         port->inject(e);
         frame->idle();
     }
@@ -111,6 +112,14 @@ struct Bench {
     {
         down(x, y, button, mods);
         up(x, y, button, mods);
+    }
+    void doubleClick(int32_t x, int32_t y)
+    {
+        gap = 10;
+        click(x, y);
+        click(x, y);
+        gap = 500;
+        time += gap;
     }
     void wheel(int32_t x, int32_t y, float steps)
     {
