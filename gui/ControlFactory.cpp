@@ -2,6 +2,7 @@
 
 #include "gui/AnimKnob.h"
 #include "gui/Button.h"
+#include "gui/DropList.h"
 #include "gui/Led.h"
 #include "gui/NumberEdit.h"
 #include "gui/SelectButton.h"
@@ -29,6 +30,12 @@ const ControlType kControlTypes[] = {
     {"ANIMKNOB", [](ControlListener* l) -> std::unique_ptr<Control> { return std::make_unique<AnimKnob>(kEmpty, l, nullptr); }},
     {"SLIDER", [](ControlListener* l) -> std::unique_ptr<Control> { return std::make_unique<Slider>(kEmpty, l, nullptr); }},
     {"TEXTBUTTON", [](ControlListener* l) -> std::unique_ptr<Control> { return std::make_unique<TextButton>(kEmpty, l, nullptr); }},
+    {"DROPLIST", [](ControlListener* l) -> std::unique_ptr<Control> {
+         return std::make_unique<DropList>(kEmpty, l, nullptr, nullptr, LabelFlag::checkMarks);
+     }},
+    {"CONTEXTLIST", [](ControlListener* l) -> std::unique_ptr<Control> {
+         return std::make_unique<DropList>(kEmpty, l, nullptr, nullptr, LabelFlag::contextLook);
+     }},
     {"TEXTEDIT", [](ControlListener* l) -> std::unique_ptr<Control> {
          return std::make_unique<TextEdit>(kEmpty, l, nullptr, nullptr, LabelFlag::doubleClickEdit);
      }},

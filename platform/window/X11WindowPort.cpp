@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <mutex>
 #include <poll.h>
 #include <vector>
@@ -157,6 +158,7 @@ private:
         int32_t dx, int32_t dy);
 
     void openInputContext();
+    void grabInput();
 
     Display* display_;
     Window parent_;
@@ -210,12 +212,19 @@ X11WindowPort::X11WindowPort(Display* display, Window parent, int32_t width, int
     attributes.border_pixel = 0;
     attributes.colormap = parentAttributes.colormap;
     int x = 0, y = 0;
-    if (topLevel) {
+    unsigned long valueMask = CWEventMask | CWBackPixel | CWBorderPixel | CWColormap;
+    if (topLevel && topLevel->popup) {
+        x = topLevel->x;
+        y = topLevel->y;
+        attributes.override_redirect = True;
+        attributes.save_under = True;
+        valueMask |= CWOverrideRedirect | CWSaveUnder;
+    } else if (topLevel) {
         x = std::max(0, (DisplayWidth(display_, DefaultScreen(display_)) - width_) / 2);
         y = std::max(0, (DisplayHeight(display_, DefaultScreen(display_)) - height_) / 2);
     }
     window_ = XCreateWindow(display_, parent_, x, y, unsigned(std::max(width_, 1)), unsigned(std::max(height_, 1)), 0,
-        depth_, InputOutput, visual_, CWEventMask | CWBackPixel | CWBorderPixel | CWColormap, &attributes);
+        depth_, InputOutput, visual_, valueMask, &attributes);
     if (!window_)
         return;
     gc_ = XCreateGC(display_, window_, 0, nullptr);
@@ -227,7 +236,7 @@ X11WindowPort::X11WindowPort(Display* display, Window parent, int32_t width, int
     XInternAtoms(display_, const_cast<char**>(names), int(std::size(names)), False, reinterpret_cast<Atom*>(&atoms_));
     if (!topLevel)
         XStoreName(display_, window_, "Orvan");
-    if (topLevel)
+    if (topLevel && !topLevel->popup)
         describeTopLevel(*topLevel, x, y);
     const Atom version = kXdndVersion;
     XChangeProperty(display_, window_, atoms_.aware, XA_ATOM, 32, PropModeReplace,
@@ -243,6 +252,33 @@ X11WindowPort::X11WindowPort(Display* display, Window parent, int32_t width, int
     XMapWindow(display_, window_);
     XSync(display_, False);
     alive_ = true;
+    if (topLevel && topLevel->popup)
+        grabInput();
+}
+
+void X11WindowPort::grabInput()
+{
+    // Another client may hold a grab for a moment (a button still held elsewhere).
+    constexpr int kGrabAttempts = 50;
+    constexpr long kGrabPauseNs = 2000000;
+    for (int i = 0; i < kGrabAttempts; ++i) {
+        const int pointer = XGrabPointer(display_, window_, False,
+            ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync, GrabModeAsync, None, None,
+            CurrentTime);
+        if (pointer == GrabSuccess)
+            break;
+        timespec pause{0, kGrabPauseNs};
+        nanosleep(&pause, nullptr);
+    }
+    for (int i = 0; i < kGrabAttempts; ++i) {
+        if (XGrabKeyboard(display_, window_, False, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess) {
+            keyFocus_ = true;
+            break;
+        }
+        timespec pause{0, kGrabPauseNs};
+        nanosleep(&pause, nullptr);
+    }
+    XSync(display_, False);
 }
 
 // Typed text comes as UTF-8 through the input method, whatever the process's locale;
@@ -294,6 +330,10 @@ void X11WindowPort::describeTopLevel(const X11TopLevel& options, int x, int y)
 
 X11WindowPort::~X11WindowPort()
 {
+    if (window_ && alive_) {
+        XUngrabPointer(display_, CurrentTime);
+        XUngrabKeyboard(display_, CurrentTime);
+    }
     if (inputContext_)
         XDestroyIC(inputContext_);
     if (inputMethod_)
