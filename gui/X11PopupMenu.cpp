@@ -114,6 +114,7 @@ int32_t X11PopupMenu::run(const std::vector<MenuEntry>& menu, Point anchor)
 
     for (;;) {
         X11TopLevel options;
+        options.title = kWindowName;
         options.popup = true;
         options.x = anchor.x;
         options.y = anchor.y;
@@ -175,8 +176,11 @@ int32_t X11PopupMenu::run(const std::vector<MenuEntry>& menu, Point anchor)
         };
         const auto inside = [&](int32_t x, int32_t y) { return x >= 0 && y >= 0 && x < layout.width && y < layout.height; };
         const auto step = [&](int direction) {
-            for (size_t n = 0; n < menu.size(); ++n) {
-                highlighted = int((size_t(highlighted + int(menu.size())) + size_t(direction)) % menu.size());
+            const int count = int(menu.size());
+            if (highlighted < 0)
+                highlighted = direction > 0 ? -1 : count;
+            for (int n = 0; n < count; ++n) {
+                highlighted = (highlighted + direction + count) % count;
                 if (selectable(menu[size_t(highlighted)]))
                     return;
             }

@@ -12,6 +12,8 @@ namespace orvan {
 // Enter opens a submenu in its place, Left goes back, Escape or a click outside closes.
 class X11PopupMenu : public MenuPresenter {
 public:
+    // The menu windows' name, for tools that look for them.
+    static constexpr const char* kWindowName = "Orvan menu";
     static constexpr const char* kDefaultFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
     explicit X11PopupMenu(const char* fontPath = kDefaultFont);

@@ -238,6 +238,8 @@ X11WindowPort::X11WindowPort(Display* display, Window parent, int32_t width, int
         XStoreName(display_, window_, "Orvan");
     if (topLevel && !topLevel->popup)
         describeTopLevel(*topLevel, x, y);
+    if (topLevel && topLevel->popup)
+        XStoreName(display_, window_, topLevel->title ? topLevel->title : "");
     const Atom version = kXdndVersion;
     XChangeProperty(display_, window_, atoms_.aware, XA_ATOM, 32, PropModeReplace,
         reinterpret_cast<const unsigned char*>(&version), 1);
