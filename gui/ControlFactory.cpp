@@ -4,6 +4,7 @@
 #include "gui/Button.h"
 #include "gui/DropList.h"
 #include "gui/Led.h"
+#include "gui/ListDisplay.h"
 #include "gui/NumberEdit.h"
 #include "gui/SelectButton.h"
 #include "gui/Slider.h"
@@ -30,6 +31,7 @@ const ControlType kControlTypes[] = {
     {"ANIMKNOB", [](ControlListener* l) -> std::unique_ptr<Control> { return std::make_unique<AnimKnob>(kEmpty, l, nullptr); }},
     {"SLIDER", [](ControlListener* l) -> std::unique_ptr<Control> { return std::make_unique<Slider>(kEmpty, l, nullptr); }},
     {"TEXTBUTTON", [](ControlListener* l) -> std::unique_ptr<Control> { return std::make_unique<TextButton>(kEmpty, l, nullptr); }},
+    {"LISTDISPLAY", [](ControlListener* l) -> std::unique_ptr<Control> { return std::make_unique<ListDisplay>(kEmpty, l); }},
     {"DROPLIST", [](ControlListener* l) -> std::unique_ptr<Control> {
          return std::make_unique<DropList>(kEmpty, l, nullptr, nullptr, LabelFlag::checkMarks);
      }},

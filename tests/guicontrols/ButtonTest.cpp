@@ -3,6 +3,8 @@
 #include "gui/AnimKnob.h"
 #include "gui/Button.h"
 #include "gui/ControlFactory.h"
+#include "gui/DropList.h"
+#include "gui/ListDisplay.h"
 #include "gui/Led.h"
 #include "gui/NumberEdit.h"
 #include "gui/SelectButton.h"
@@ -47,6 +49,15 @@ TEST(ControlFactory, MakesTheControlEachTypeNames)
         {"TEXTEDIT", [](Control* c) {
              auto* t = dynamic_cast<TextEdit*>(c);
              return t && !dynamic_cast<NumberEdit*>(c) && t->flags() == LabelFlag::doubleClickEdit;
+         }},
+        {"LISTDISPLAY", [](Control* c) { return dynamic_cast<ListDisplay*>(c) != nullptr; }},
+        {"DROPLIST", [](Control* c) {
+             auto* d = dynamic_cast<DropList*>(c);
+             return d && d->flags() == LabelFlag::checkMarks && d->itemCount() == 0;
+         }},
+        {"CONTEXTLIST", [](Control* c) {
+             auto* d = dynamic_cast<DropList*>(c);
+             return d && d->flags() == LabelFlag::contextLook;
          }},
         {"numberedit", [](Control* c) {
              auto* n = dynamic_cast<NumberEdit*>(c);

@@ -2,9 +2,11 @@
 
 #include "gui/AnimKnob.h"
 #include "gui/Button.h"
+#include "gui/DropList.h"
 #include "gui/Frame.h"
 #include "gui/FrameEditor.h"
 #include "gui/Led.h"
+#include "gui/ListDisplay.h"
 #include "gui/NumberEdit.h"
 #include "gui/SelectButton.h"
 #include "gui/Slider.h"
@@ -219,6 +221,42 @@ const Recipe kRecipes[] = {
             return n;
         },
         nullptr},
+    {"droplist",
+        [](int i, const Rect& r, const Sprites&) -> Control* {
+            auto* d = new DropList(Rect{r.left + 4, r.top + 4, r.right - 4, r.bottom - 4}, nullptr, nullptr, nullptr,
+                LabelFlag::checkMarks);
+            d->setEntries("Low pass|High pass|Band pass", -1);
+            d->setFont(0, 12.0f, 0.0f, 0.0f, 1.0f);
+            d->setEdge(4.0f, 15);
+            d->boxColor = ColorPair{kPaper, {255, 250, 235, 255}};
+            d->textColor = ColorPair{kInk, kAccent};
+            d->selectItem(i, false);
+            if (i == 2)
+                d->mouseEntered(Point{});
+            return d;
+        },
+        nullptr},
+    {"listdisplay",
+        [](int i, const Rect& r, const Sprites&) -> Control* {
+            auto* l = new ListDisplay(Rect{r.left + 4, r.top + 4, r.right - 4, r.bottom - 4}, nullptr);
+            l->selectionBack = ColorPair{kAccent, {220, 120, 40, 90}};
+            l->rowText = kPaper;
+            l->selectedText = kInk;
+            for (int n = 0; n < (i == 0 ? 4 : 30); ++n) {
+                l->addEntry(("Patch " + std::to_string(n + 1)).c_str(), 0, -1);
+                l->setDetailText(n, "Pad, warm");
+            }
+            if (i == 2) {
+                l->setRowHeight(26);
+                l->setShowDetail(true);
+            }
+            l->selectIndex(i == 0 ? 1 : 12);
+            l->scrollTo(-1);
+            if (i == 2)
+                l->setSelectionActive(false);
+            return l;
+        },
+        nullptr},
 };
 
 const Recipe* recipeFor(const char* name)
@@ -242,6 +280,8 @@ const std::vector<Sheet>& sheets()
         {"knob", 40, 40, 3},
         {"textedit", 110, 28, 4},
         {"numberedit", 80, 28, 3},
+        {"droplist", 100, 28, 3},
+        {"listdisplay", 110, 110, 3},
     };
     return all;
 }
