@@ -173,6 +173,7 @@ private:
     int32_t height_;
     bool alive_ = false;
     bool keyFocus_ = false;
+    bool topLevel_ = false;
     uint32_t doubleClickTime_ = kDefaultDoubleClickMs;
     std::array<Cursor, 7> cursors_{};
     std::vector<uint8_t> staging_;
@@ -187,7 +188,7 @@ private:
 
 X11WindowPort::X11WindowPort(Display* display, Window parent, int32_t width, int32_t height,
     const X11TopLevel* topLevel)
-    : display_(display), parent_(parent), width_(width), height_(height)
+    : display_(display), parent_(parent), width_(width), height_(height), topLevel_(topLevel != nullptr)
 {
     ErrorGuard::enter(display_);
     XWindowAttributes parentAttributes;
@@ -447,7 +448,9 @@ void X11WindowPort::translate(const XEvent& x, const Handler& handler)
         // taken back from that window afterwards.
         if (keyFocus_ && x.xfocus.mode != NotifyGrab && x.xfocus.detail != NotifyInferior &&
             x.xfocus.detail != NotifyPointer) {
-            keyFocus_ = false;
+            // A top-level window gets the keyboard back when the user returns to it.
+            if (!topLevel_)
+                keyFocus_ = false;
             e.kind = PortEvent::Kind::focusLost;
             handler(e);
         }
