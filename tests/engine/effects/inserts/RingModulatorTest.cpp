@@ -1,6 +1,6 @@
 #include "engine/effects/FrequencyShifter.h"
 #include "engine/effects/HalfbandFilter.h"
-#include "tests/inserts/UnitSignals.h"
+#include "tests/engine/effects/inserts/UnitSignals.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "engine/effects/FrequencyShifter.h"
 #include "engine/effects/Gate.h"
 #include "engine/effects/analogphaser/AnalogPhaser.h"
-#include "tests/inserts/UnitSignals.h"
+#include "tests/engine/effects/inserts/UnitSignals.h"
 
 #include <gtest/gtest.h>
 

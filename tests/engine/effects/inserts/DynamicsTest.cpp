@@ -1,6 +1,6 @@
 #include "engine/effects/Compressor.h"
 #include "engine/effects/Gate.h"
-#include "tests/inserts/UnitSignals.h"
+#include "tests/engine/effects/inserts/UnitSignals.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "tests/synth/EngineFixture.h"
+#include "tests/engine/synth/EngineFixture.h"
 
 #include "engine/preset/PresetBytes.h"
 

@@ -3,7 +3,7 @@
 #include "engine/effects/analogphaser/ButterworthLowpass.h"
 #include "engine/effects/analogphaser/PhaserAdapter.h"
 #include "engine/effects/analogphaser/PhaserEngine.h"
-#include "tests/inserts/UnitSignals.h"
+#include "tests/engine/effects/inserts/UnitSignals.h"
 
 #include <gtest/gtest.h>
 
