@@ -77,18 +77,18 @@ public:
     const ChunkLoadResults& loadResults() const { return loadResults_; }
     ChunkLoadResults& loadResults() { return loadResults_; }
 
-    // Steps of a chunk load: the engine's preset application, the legacy import and the
-    // oscillator slots' sample sets.
-    virtual void applyPreset();
-    virtual void resetVoiceState();
-    virtual void importLegacyPreset(const uint8_t* data, int32_t size, bool isPreset);
+    // Steps of a chunk load, which the chunk reader reaches through ChunkHooks: the engine's
+    // preset application, the legacy import and the oscillator slots' sample sets.
+    void applyPreset();
+    void resetVoiceState();
+    void importLegacyPreset(const uint8_t* data, int32_t size, bool isPreset);
     // The pattern records of old arpeggiator and trance-gate preset files into "PRESET_ARP" and
     // "PRESET_TG"; false, the section unchanged, for a record cut short.
     bool setArpPattern(const uint8_t* data, int32_t size);
     bool setGatePattern(const uint8_t* data, int32_t size);
-    virtual bool loadSampleSet(int32_t slot, const char* name);
-    virtual bool slotHasSource(int32_t slot);
-    virtual void setSlotPlayerMode(int32_t slot, int8_t mode);
+    bool loadSampleSet(int32_t slot, const char* name);
+    bool slotHasSource(int32_t slot);
+    void setSlotPlayerMode(int32_t slot, int8_t mode);
 
     // The sound engine's members and parts.
     SynthEngine& engine() { return engine_; }
