@@ -51,10 +51,7 @@ int AnimKnob::mouseDown(DrawContext&, Point local, uint32_t buttons)
         reportChange(*this);
         return 2;
     }
-    drag_.start = local;
-    drag_.startValue = getValue();
-    drag_.valuePerPixel = 1.0f / DragState::pixelsPerRange(buttons, frameStep_, fineFactor_, endless_);
-    drag_.buttons = buttons;
+    drag_.begin(local, getValue(), buttons, frameStep_, fineFactor_, endless_);
     bandLow_ = bandHigh_ = local.y;
     if (centreDetent_ && spansZero() && getIntValue() == 0)
         startBand(local.y);

@@ -14,6 +14,14 @@ float DragState::pixelsPerRange(uint32_t buttons, float frameStep, float fineFac
     return pixels;
 }
 
+void DragState::begin(Point local, float value, uint32_t pressed, float frameStep, float fineFactor, bool endless)
+{
+    start = local;
+    startValue = value;
+    valuePerPixel = 1.0f / pixelsPerRange(pressed, frameStep, fineFactor, endless);
+    buttons = pressed;
+}
+
 void DragState::changeSpeed(uint32_t newButtons, float d, float frameStep, float fineFactor, bool endless)
 {
     if (newButtons == buttons)

@@ -20,6 +20,9 @@ struct DragState {
     // times slower again for an endless knob.
     static float pixelsPerRange(uint32_t buttons, float frameStep, float fineFactor, bool endless);
 
+    // Starts a drag at local from value, at the speed the buttons ask for.
+    void begin(Point local, float value, uint32_t pressed, float frameStep, float fineFactor, bool endless);
+
     // Takes a new speed for a changed button word, moving the start value so that the
     // value at the distance d stays where it is.
     void changeSpeed(uint32_t newButtons, float d, float frameStep, float fineFactor, bool endless);

@@ -91,10 +91,7 @@ int NumberEdit::mouseDown(DrawContext& context, Point local, uint32_t buttons)
         return 2;
     }
     if ((flags_ & LabelFlag::doubleClickEdit) && !isDoubleClick()) {
-        drag_.start = local;
-        drag_.startValue = getValue();
-        drag_.valuePerPixel = 1.0f / DragState::pixelsPerRange(buttons, frameStep_, fineFactor_, false);
-        drag_.buttons = buttons;
+        drag_.begin(local, getValue(), buttons, frameStep_, fineFactor_, false);
         if (parent_)
             parent_->setCursor(int(PortCursor::sizeNorthSouth));
         return 1;

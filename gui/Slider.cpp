@@ -46,10 +46,7 @@ int Slider::mouseDown(DrawContext&, Point local, uint32_t buttons)
         reportChange(*this);
         return 2;
     }
-    drag_.start = local;
-    drag_.startValue = getValue();
-    drag_.valuePerPixel = 1.0f / DragState::pixelsPerRange(buttons, frameStep_, fineFactor_, false);
-    drag_.buttons = buttons;
+    drag_.begin(local, getValue(), buttons, frameStep_, fineFactor_, false);
     if (parent_)
         parent_->setCursor(int(PortCursor::sizeWestEast));
     return 1;

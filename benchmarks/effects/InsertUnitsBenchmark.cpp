@@ -10,13 +10,11 @@
 #include "engine/effects/analogphaser/AnalogPhaser.h"
 
 #ifdef ORVAN_HAVE_TESTHOST
-#include "tools/testhost/Plugin.h"
+#include "benchmarks/reverb/PluginSideBySide.h"
 #endif
 
-#include <cstring>
 #include <memory>
 #include <string>
-#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -36,49 +34,15 @@ void orvanUnit(benchmark::State& state, const Settings& settings)
     unit->setBlockSize(kBlock);
     for (auto [index, value] : settings)
         unit->setParameter(index, value);
-    orvan::bench::timeAsShareOfCore(state, kRate, kBlock, [&](float** in, float** out, int32_t frames) {
-        std::memcpy(out[0], in[0], sizeof(float) * static_cast<size_t>(frames));
-        std::memcpy(out[1], in[1], sizeof(float) * static_cast<size_t>(frames));
-        unit->process(out, out, frames, 0);
-    });
+    orvan::bench::timeInPlace(state, kRate, kBlock, *unit);
     state.counters["ns/stereo sample"] = benchmark::Counter(state.counters["core%"] / 100.0 / kRate * 1e9);
 }
 
 #ifdef ORVAN_HAVE_TESTHOST
 void debianPlugin(benchmark::State& state, const char* path)
 {
-    if (access(path, R_OK) != 0) {
-        state.SkipWithError("plug-in not installed");
-        return;
-    }
-    std::string error;
-    auto plugin = orvan::testhost::Plugin::load(path, {}, &error);
-    if (!plugin) {
-        state.SkipWithError(error.c_str());
-        return;
-    }
-    plugin->setSampleRate(kRate);
-    plugin->setBlockSize(kBlock);
-    plugin->resume();
-    orvan::vst::AEffect* effect = plugin->effect();
-    if (effect->numInputs < 1 || effect->numOutputs < 1 || effect->numInputs > 8 || effect->numOutputs > 8 ||
-        !effect->processReplacing) {
-        state.SkipWithError("not an audio effect");
-        return;
-    }
-    state.SetLabel(std::to_string(effect->numInputs) + " in, " + std::to_string(effect->numOutputs) + " out");
-    std::vector<float> spare(kBlock * 16, 0.0f);
-    orvan::bench::timeAsShareOfCore(state, kRate, kBlock, [&](float** in, float** out, int32_t frames) {
-        float* inputs[8] = {in[0], in[1]};
-        float* outputs[8] = {out[0], out[1]};
-        for (int32_t c = 2; c < 8; ++c) {
-            inputs[c] = spare.data() + static_cast<size_t>(c) * kBlock;
-            outputs[c] = spare.data() + static_cast<size_t>(8 + c) * kBlock;
-        }
-        effect->processReplacing(effect, inputs, outputs, frames);
-    });
-    state.counters["ns/stereo sample"] = benchmark::Counter(state.counters["core%"] / 100.0 / kRate * 1e9);
-    plugin->suspend();
+    if (orvan::bench::timePlugin(state, path, kRate, kBlock))
+        state.counters["ns/stereo sample"] = benchmark::Counter(state.counters["core%"] / 100.0 / kRate * 1e9);
 }
 #endif
 

@@ -5,8 +5,7 @@
 #include "gui/BitmapLayer.h"
 #include "gui/Frame.h"
 #include "gui/ListDisplay.h"
-#include "gui/FrameEditor.h"
-#include "platform/window/HeadlessWindowPort.h"
+#include "tools/gui-scene/HeadlessFrame.h"
 #include "tools/gui-scene/TestScene.h"
 
 #include <benchmark/benchmark.h>
@@ -15,25 +14,14 @@
 
 namespace {
 
-struct QuietEditor : orvan::FrameEditor {
-    bool isInputBlocked() const override { return false; }
-    void beginEdit(int32_t) override {}
-    void endEdit(int32_t) override {}
-    void mouseEnteredControl(orvan::View*) override {}
-    void mouseMovedOverControl(orvan::View*) override {}
-    void mouseExitedControl(orvan::View*) override {}
-    void onGesture(const char*) override {}
-    void switchSkin(const char*) override {}
-};
-
 void animKnobRedraw(benchmark::State& state)
 {
     using namespace orvan;
     scene::Assets assets;
     assets.load();
-    QuietEditor editor;
-    auto* port = new HeadlessWindowPort(scene::kBenchWidth, scene::kBenchHeight);
-    Frame frame(Rect{0, 0, scene::kBenchWidth, scene::kBenchHeight}, std::unique_ptr<WindowPort>(port), &editor, 1.0f);
+    test::HeadlessFrame headless(scene::kBenchWidth, scene::kBenchHeight);
+    Frame& frame = *headless.frame;
+    HeadlessWindowPort* port = headless.port;
     BitmapLayer background(Rect{0, 0, scene::kBenchWidth, scene::kBenchHeight}, assets.panel.get(), nullptr);
     frame.addBackground(&background);
     auto* knob = new AnimKnob(Rect{400, 300, 432, 332}, nullptr, assets.knob.get());
@@ -59,9 +47,9 @@ void listDisplayRedraw(benchmark::State& state)
     using namespace orvan;
     scene::Assets assets;
     assets.load();
-    QuietEditor editor;
-    auto* port = new HeadlessWindowPort(scene::kBenchWidth, scene::kBenchHeight);
-    Frame frame(Rect{0, 0, scene::kBenchWidth, scene::kBenchHeight}, std::unique_ptr<WindowPort>(port), &editor, 1.0f);
+    test::HeadlessFrame headless(scene::kBenchWidth, scene::kBenchHeight);
+    Frame& frame = *headless.frame;
+    HeadlessWindowPort* port = headless.port;
     scene::registerFonts(*frame.drawContext(), assets);
     BitmapLayer background(Rect{0, 0, scene::kBenchWidth, scene::kBenchHeight}, assets.panel.get(), nullptr);
     frame.addBackground(&background);

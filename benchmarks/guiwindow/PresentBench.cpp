@@ -3,8 +3,8 @@
 #include "gui/Control.h"
 #include "gui/DrawContext.h"
 #include "gui/Frame.h"
-#include "gui/FrameEditor.h"
 #include "platform/window/X11WindowPort.h"
+#include "tools/gui-scene/HeadlessFrame.h"
 #include "tools/xvfb/XvfbServer.h"
 
 #include <X11/Xlib.h>
@@ -17,23 +17,12 @@ namespace {
 constexpr int32_t kWidth = 1000, kHeight = 700;
 constexpr int kControls = 200;
 
-struct QuietEditor : FrameEditor {
-    bool isInputBlocked() const override { return false; }
-    void beginEdit(int32_t) override {}
-    void endEdit(int32_t) override {}
-    void mouseEnteredControl(View*) override {}
-    void mouseMovedOverControl(View*) override {}
-    void mouseExitedControl(View*) override {}
-    void onGesture(const char*) override {}
-    void switchSkin(const char*) override {}
-};
-
 // A host window with an open frame of kControls controls, everything drawn once.
 struct OpenEditor {
     test::XvfbServer server;
     Display* display = nullptr;
     Window parent = 0;
-    QuietEditor editor;
+    test::QuietEditor editor;
     std::unique_ptr<Frame> frame;
 
     explicit OpenEditor(float zoom)

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include <time.h>
@@ -82,6 +83,17 @@ void timeAsShareOfCore(benchmark::State& state, double rate, int32_t block, Proc
     const double audio = static_cast<double>(state.iterations()) * block / rate;
     state.counters["core%"] = elapsed / audio * 100.0;
     state.SetItemsProcessed(state.iterations() * block);
+}
+
+// Times unit.process on a copy of the input in place, as the insert slots run a unit.
+template <typename Unit>
+void timeInPlace(benchmark::State& state, double rate, int32_t block, Unit& unit)
+{
+    timeAsShareOfCore(state, rate, block, [&](float** in, float** out, int32_t frames) {
+        std::memcpy(out[0], in[0], sizeof(float) * static_cast<size_t>(frames));
+        std::memcpy(out[1], in[1], sizeof(float) * static_cast<size_t>(frames));
+        unit.process(out, out, frames, 0);
+    });
 }
 
 } // namespace orvan::bench

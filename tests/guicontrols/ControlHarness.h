@@ -5,8 +5,7 @@
 #include "gui/Control.h"
 #include "gui/DrawContext.h"
 #include "gui/Frame.h"
-#include "gui/FrameEditor.h"
-#include "platform/window/HeadlessWindowPort.h"
+#include "tools/gui-scene/HeadlessFrame.h"
 
 #include <memory>
 #include <vector>
@@ -48,32 +47,13 @@ inline std::unique_ptr<Bitmap> spriteGrid(int32_t columns, int32_t rows, int32_t
     return bitmap;
 }
 
-// An editor that takes every call and does nothing.
-struct QuietEditor : FrameEditor {
-    bool isInputBlocked() const override { return false; }
-    void beginEdit(int32_t) override {}
-    void endEdit(int32_t) override {}
-    void mouseEnteredControl(View*) override {}
-    void mouseMovedOverControl(View*) override {}
-    void mouseExitedControl(View*) override {}
-    void onGesture(const char*) override {}
-    void switchSkin(const char*) override {}
-};
-
 // A headless frame holding one control under test, and the input a window would give.
-struct Bench {
-    QuietEditor editor;
-    HeadlessWindowPort* port;
-    std::unique_ptr<Frame> frame;
+struct Bench : HeadlessFrame {
     uint32_t held = 0;
     uint32_t time = 1000;
     uint32_t gap = 500; // between events: never a double click unless asked
 
-    explicit Bench(int32_t width = 200, int32_t height = 100)
-        : port(new HeadlessWindowPort(width, height)),
-          frame(std::make_unique<Frame>(Rect{0, 0, width, height}, std::unique_ptr<WindowPort>(port), &editor, 1.0f))
-    {
-    }
+    explicit Bench(int32_t width = 200, int32_t height = 100) : HeadlessFrame(width, height) {}
 
     template <typename T>
     T* add(std::unique_ptr<T> control)

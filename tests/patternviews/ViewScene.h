@@ -3,23 +3,11 @@
 #include "gui/Control.h"
 #include "gui/DrawContext.h"
 #include "gui/Frame.h"
-#include "gui/FrameEditor.h"
-#include "platform/window/HeadlessWindowPort.h"
+#include "tools/gui-scene/HeadlessFrame.h"
 
 #include <memory>
 
 namespace orvan::test {
-
-struct QuietEditor : FrameEditor {
-    bool isInputBlocked() const override { return false; }
-    void beginEdit(int32_t) override {}
-    void endEdit(int32_t) override {}
-    void mouseEnteredControl(View*) override {}
-    void mouseMovedOverControl(View*) override {}
-    void mouseExitedControl(View*) override {}
-    void onGesture(const char*) override {}
-    void switchSkin(const char*) override {}
-};
 
 struct CountingListener : ControlListener {
     int changes = 0;
@@ -28,19 +16,14 @@ struct CountingListener : ControlListener {
 
 // A headless frame holding one view at the frame's corner; input goes in as the window
 // gives it (held buttons follow presses and releases) and is dispatched by the frame.
-struct ViewScene {
+struct ViewScene : HeadlessFrame {
     static constexpr uint32_t L = PortState::left, R = PortState::right, M = PortState::middle;
     static constexpr uint32_t kShift = PortState::shift, kCtrl = PortState::ctrl, kAlt = PortState::alt;
 
-    QuietEditor editor;
-    HeadlessWindowPort* port;
-    std::unique_ptr<Frame> frame;
     uint32_t held = 0;
     uint32_t time = 1000;
 
-    ViewScene(int32_t width, int32_t height, View* view)
-        : port(new HeadlessWindowPort(width, height)),
-          frame(std::make_unique<Frame>(Rect{0, 0, width, height}, std::unique_ptr<WindowPort>(port), &editor, 1.0f))
+    ViewScene(int32_t width, int32_t height, View* view) : HeadlessFrame(width, height)
     {
         frame->addView(view);
         frame->idle();

@@ -4,7 +4,6 @@
 #include "gui/Button.h"
 #include "gui/DropList.h"
 #include "gui/Frame.h"
-#include "gui/FrameEditor.h"
 #include "gui/Led.h"
 #include "gui/ListDisplay.h"
 #include "gui/NumberEdit.h"
@@ -12,8 +11,8 @@
 #include "gui/Slider.h"
 #include "gui/TextButton.h"
 #include "gui/TextEdit.h"
-#include "platform/window/HeadlessWindowPort.h"
 #include "platform/window/X11KeyMap.h"
+#include "tools/gui-scene/HeadlessFrame.h"
 
 #include <cstring>
 #include <functional>
@@ -69,17 +68,6 @@ std::unique_ptr<Bitmap> sprite(const char* name, int32_t width, int32_t height, 
     bitmap->setRows(rows);
     return bitmap;
 }
-
-struct QuietEditor : FrameEditor {
-    bool isInputBlocked() const override { return false; }
-    void beginEdit(int32_t) override {}
-    void endEdit(int32_t) override {}
-    void mouseEnteredControl(View*) override {}
-    void mouseMovedOverControl(View*) override {}
-    void mouseExitedControl(View*) override {}
-    void onGesture(const char*) override {}
-    void switchSkin(const char*) override {}
-};
 
 constexpr Color kInk{30, 40, 60, 255};
 constexpr Color kPaper{235, 230, 215, 255};
@@ -323,9 +311,8 @@ std::vector<uint8_t> render(const Sheet& sheet, const Sprites& sprites)
     if (!recipe)
         return {};
     const int32_t width = sheet.cellWidth * sheet.states, height = sheet.cellHeight;
-    QuietEditor editor;
-    auto* port = new HeadlessWindowPort(width, height);
-    Frame frame(Rect{0, 0, width, height}, std::unique_ptr<WindowPort>(port), &editor, 1.0f);
+    test::HeadlessFrame headless(width, height);
+    Frame& frame = *headless.frame;
     scene::registerFonts(*frame.drawContext(), sprites.scene);
     std::vector<Control*> controls;
     for (int32_t i = 0; i < sheet.states; ++i) {
