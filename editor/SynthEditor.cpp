@@ -508,7 +508,11 @@ void SynthEditor::switchDisplayPanel(int index)
 {
     if (index == displayPanel_ || !frame())
         return;
-    if (const char* group = nameAt(kDisplayPanelGroups, displayPanel_))
+    // After an open or a skin load the skin's own defaults may show any panel.
+    if (displayPanel_ < 0)
+        for (const char* group : kDisplayPanelGroups)
+            hide(group);
+    else if (const char* group = nameAt(kDisplayPanelGroups, displayPanel_))
         hide(group);
     displayPanel_ = index;
     if (const char* group = nameAt(kDisplayPanelGroups, index))
@@ -519,7 +523,8 @@ void SynthEditor::switchInfoDisplay(int index)
 {
     if (!frame())
         return;
-    if (const char* group = nameAt(kInfoGroups, infoDisplay_))
+    // the info displays share one place: a skin may show one of them by default
+    for (const char* group : kInfoGroups)
         hide(group);
     infoDisplay_ = int8_t(std::clamp(index, -128, 127));
     if (const char* group = nameAt(kInfoGroups, infoDisplay_))
