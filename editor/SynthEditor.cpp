@@ -15,15 +15,15 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 namespace orvan {
 
 namespace {
 
-// The views' colours until the skin gives its own.
+// The analysers' and the feature matrix's colours where the skin gives none.
 constexpr Color kFill{72, 204, 192, 255};
 constexpr Color kMarked{232, 170, 64, 255};
-constexpr Color kGrid{50, 57, 68, 255};
 constexpr Color kText{244, 246, 248, 255};
 
 // What the module bypass bit of a context byte means for the editor.
@@ -236,36 +236,51 @@ void SynthEditor::bindSkinElements(bool force)
     screenLayer_ = layer ? layer->layer.get() : nullptr;
 }
 
-Control* SynthEditor::createCustomControl(Widget&, const char* type)
+Control* SynthEditor::createCustomControl(Widget&, const char* type, const WidgetAttributeReader& attributes)
 {
     if (!type)
         return nullptr;
     auto is = [type](const char* name) { return strcasecmp(type, name) == 0; };
+    auto withAlpha = [](Color c, int alpha) { return Color{c.r, c.g, c.b, uint8_t(alpha)}; };
     if (is("TRANCEGATE")) {
         GatePatternView::Colors colors;
-        colors.grid = kGrid;
-        colors.fill = kFill;
-        colors.empty = Color{kFill.r, kFill.g, kFill.b, uint8_t(kFill.a / 4)};
-        return new GatePatternView(Rect{}, &editorListener_, colors);
+        attributes.color("GRID_COLOR", colors.grid);
+        attributes.color("FILL_COLOR", colors.fill);
+        colors.empty = withAlpha(colors.fill, colors.fill.a / 4);
+        attributes.color("EMPTY_COLOR", colors.empty);
+        return new GatePatternView(Rect{}, &editorListener_, colors, attributes.blendMode());
     }
     if (is("ARPEGGIATOR")) {
         ArpPatternView::Colors colors;
-        colors.grid = kGrid;
-        colors.fill = kFill;
-        colors.empty = Color{kFill.r, kFill.g, kFill.b, uint8_t(kFill.a / 6)};
-        colors.velocity = Color{kFill.r, kFill.g, kFill.b, uint8_t(kFill.a / 3)};
-        colors.note = kText;
+        attributes.color("GRID_COLOR", colors.grid);
+        attributes.color("FILL_COLOR", colors.fill);
+        colors.empty = withAlpha(colors.fill, colors.fill.a / 6);
+        attributes.color("EMPTY_COLOR", colors.empty);
+        colors.velocity = withAlpha(colors.fill, colors.fill.a / 3);
+        attributes.color("VEL_COLOR", colors.velocity);
+        attributes.color("NOTE_COLOR", colors.note);
         return new ArpPatternView(Rect{}, &editorListener_, colors);
     }
-    if (is("OSCILLOSCOPE"))
-        return new Oscilloscope(Rect{}, kFill, kMarked);
+    Color fill = kFill, marked = kMarked, text = kText;
+    attributes.color("FILL_COLOR", fill);
+    if (is("OSCILLOSCOPE")) {
+        attributes.color("MARKED_COLOR", marked);
+        return new Oscilloscope(Rect{}, fill, marked);
+    }
     if (is("FFT"))
-        return new SpectrumView(Rect{}, kFill);
-    if (is("ORVAN_FEATURE_MATRIX"))
-        return new FeatureMatrixView(Rect{}, &editorListener_, kFill, kText);
+        return new SpectrumView(Rect{}, fill);
+    if (is("ORVAN_FEATURE_MATRIX")) {
+        attributes.color("TEXT_COLOR", text);
+        return new FeatureMatrixView(Rect{}, &editorListener_, fill, text);
+    }
     if (is("ANIM_BUSY")) {
         auto* spinner = new BusySpinner(Rect{});
-        spinner->setColor(Color{kFill.r, kFill.g, kFill.b, uint8_t(kFill.a - kFill.a / 5)});
+        spinner->setColor(withAlpha(fill, fill.a - fill.a / 5));
+        if (const char* slices = attributes.text("NUM_SLICES"))
+            spinner->setSlices(int32_t(std::strtol(slices, nullptr, 10)));
+        float radii[4] = {};
+        if (const char* r = attributes.text("RADII"); r && std::sscanf(r, "%f, %f, %f, %f", &radii[0], &radii[1], &radii[2], &radii[3]) == 4)
+            spinner->setRadii(radii[0], radii[1], radii[2], radii[3]);
         return spinner;
     }
     return nullptr;

@@ -72,7 +72,8 @@ public:
     float loadProgress() const { return progress_.load(std::memory_order_relaxed); }
 
     // the kit's hooks
-    Control* createCustomControl(Widget& widget, const char* type) override;
+    using GuiEditor::createCustomControl;
+    Control* createCustomControl(Widget& widget, const char* type, const WidgetAttributeReader& attributes) override;
     void showMouseOverText(const char* text) override;
     void afterSkinSwitch() override;
     void refreshSkinSettings() override { applyContrast(); }

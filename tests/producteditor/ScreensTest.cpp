@@ -1,5 +1,6 @@
 #include "editor/SynthEditor.h"
 #include "editor/views/ArpPatternView.h"
+#include "editor/views/BusySpinner.h"
 #include "gui/BitmapLayer.h"
 #include "platform/window/HeadlessWindowPort.h"
 #include "plugin/Synth.h"
@@ -7,18 +8,25 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <unistd.h>
 #include <memory>
 #include <string>
 
 namespace orvan {
 namespace {
 
+namespace fs = std::filesystem;
+
 // The product with its editor on the built-in skin, in a headless window; the standard
 // controls are plain ones, enough for radio groups and overlays.
 struct ProductEditor : testing::Test {
     void SetUp() override
     {
+        fs::create_directories(config);
+        ::setenv("XDG_CONFIG_HOME", config.c_str(), 1); // the editor writes its settings back
         synth = std::make_unique<Synth>(&test::TestHost::callback);
         editor = new SynthEditor(synth.get(), synth->parameterNames(), synth->skinPath());
         synth->attachEditor(editor);
@@ -29,6 +37,7 @@ struct ProductEditor : testing::Test {
     {
         editor->close();
         synth.reset(); // deletes its editor
+        fs::remove_all(config);
     }
     bool shown(const char* group) const
     {
@@ -37,6 +46,7 @@ struct ProductEditor : testing::Test {
     }
     int8_t* bank() { return synth->presetRecord().bank.editorState; }
 
+    const fs::path config = fs::temp_directory_path() / ("orvan-producteditor-" + std::to_string(::getpid()));
     test::TestHost host;
     std::unique_ptr<Synth> synth;
     SynthEditor* editor = nullptr;
@@ -64,6 +74,9 @@ TEST_F(ProductEditor, OpensOnTheBuiltInSkinWithTheStoredScreenAndPanels)
         EXPECT_TRUE(shown("Author"));
         EXPECT_FALSE(shown("Info"));
         EXPECT_NE(dynamic_cast<ArpPatternView*>(editor->findControl("Arpeggiator.pattern")), nullptr);
+        auto* spinner = dynamic_cast<BusySpinner*>(editor->findControl("BusyStatus.busy2"));
+        ASSERT_NE(spinner, nullptr);
+        EXPECT_EQ(spinner->slices(), 12); // the widget's own NUM_SLICES
         editor->idle();
         editor->close();
         EXPECT_EQ(editor->screen(), -1);

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -17,6 +20,10 @@ namespace {
 // the audio thread hands the editor is atomic, so the race detector stays quiet.
 TEST(EditorBesideAudio, AutomationAndLampsWaitForTheGuiThread)
 {
+    const std::filesystem::path config =
+        std::filesystem::temp_directory_path() / ("orvan-editor-threads-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(config);
+    ::setenv("XDG_CONFIG_HOME", config.c_str(), 1); // the editor writes its settings back
     auto synth = std::make_unique<Synth>(nullptr);
     synth->setSampleRate(44100.0f);
     synth->setBlockSize(512);
@@ -54,6 +61,8 @@ TEST(EditorBesideAudio, AutomationAndLampsWaitForTheGuiThread)
     ASSERT_NE(lamp, nullptr);
     EXPECT_EQ(lamp->getValue(), float((rendered.load() - 1) % 2)); // the last call wins
     editor->close();
+    synth.reset();
+    std::filesystem::remove_all(config);
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 #include "tools/testhost/InProcessHost.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 
 using namespace orvan;
@@ -14,6 +16,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: orvan-editorshot MAIN.png BACKSIDE.png\n");
         return 2;
     }
+    // a scratch settings folder: the editor writes its settings back at close
+    char config[] = "/tmp/orvan-editorshot-XXXXXX";
+    if (!::mkdtemp(config))
+        return 1;
+    ::setenv("XDG_CONFIG_HOME", config, 1);
     test::TestHost host;
     auto synth = std::make_unique<Synth>(&test::TestHost::callback);
     auto* editor = new SynthEditor(synth.get(), synth->parameterNames(), synth->skinPath());
@@ -26,6 +33,8 @@ int main(int argc, char** argv)
     editor->idle();
     ok = editor->saveScreenshot(argv[2]) && ok;
     editor->close();
+    synth.reset();
+    std::filesystem::remove_all(config);
     if (!ok)
         std::fprintf(stderr, "orvan-editorshot: could not write the screenshots\n");
     return ok ? 0 : 1;
