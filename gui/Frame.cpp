@@ -294,6 +294,14 @@ void Frame::handle(const PortEvent& e)
             onDrop(items.data(), int(items.size()), kDropFiles, where);
         break;
     }
+    case PortEvent::Kind::focusLost:
+        // The window lost the keyboard to another one: an open edit ends, as by a click
+        // elsewhere.
+        if (View* editing = editingView_) {
+            editingView_ = nullptr;
+            editing->endEditing();
+        }
+        break;
     case PortEvent::Kind::closeRequested: // a child window has no close button
         break;
     case PortEvent::Kind::closed:
@@ -383,6 +391,11 @@ void Frame::dispatchMouseDown(Point where, uint32_t buttons)
             buttons |= MouseButton::middle;
     }
     if (View* editing = editingView_) {
+        // A click on an open edit belongs to its editor (the caret); any other ends it.
+        if (viewAtPoint(where) == editing) {
+            editing->mouseDown(*context_, localTo(editing, where), buttons);
+            return;
+        }
         editingView_ = nullptr;
         editing->endEditing();
     }

@@ -4,10 +4,11 @@
 #include "engine/samples/SampleSet.h"
 #include "platform/File.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstring>
-#include <mutex>
 #include <exception>
+#include <mutex>
 #include <thread>
 
 namespace orvan {
@@ -150,6 +151,12 @@ void decodeZone(const ZoneJob& job, const uint8_t* packed)
     writeGuards(second, h.frames, loops, h.loopStart);
 }
 
+namespace {
+std::atomic<uint64_t> workersStarted{0};
+} // namespace
+
+uint64_t zoneDecodeWorkersStarted() { return workersStarted.load(std::memory_order_relaxed); }
+
 size_t decodeZonesInParallel(File& file, const std::vector<ZoneJob>& jobs, uint8_t* packed, unsigned workers,
                              ZoneDone done, void* context)
 {
@@ -157,8 +164,10 @@ size_t decodeZonesInParallel(File& file, const std::vector<ZoneJob>& jobs, uint8
     std::vector<std::thread> crew;
     try {
         crew.reserve(workers);
-        for (unsigned w = 0; w < workers; ++w)
+        for (unsigned w = 0; w < workers; ++w) {
             crew.emplace_back([&queue] { queue.work(); });
+            workersStarted.fetch_add(1, std::memory_order_relaxed);
+        }
     } catch (const std::exception&) {
         // Fewer workers: the loading thread decodes what is left.
     }

@@ -36,6 +36,9 @@ using ZoneDone = void (*)(void* context, const ZoneJob& job);
 // them on up to workers threads besides the loading one, which does all the reading and
 // every call of done. A short read ends the load there: the zones before it are decoded and
 // reported, the rest are not. Returns the number of zones reported.
+// Worker threads started by decodeZonesInParallel since the library was loaded (for tests).
+uint64_t zoneDecodeWorkersStarted();
+
 size_t decodeZonesInParallel(File& file, const std::vector<ZoneJob>& jobs, uint8_t* packed, unsigned workers,
                              ZoneDone done, void* context);
 

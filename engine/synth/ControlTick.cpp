@@ -58,7 +58,7 @@ void ControlTick::tick(int32_t samples)
     for (int32_t l = 0; l < EngineState::kLayers; ++l) {
         Layer& layer = c_.state.layers[l];
         for (Lfo& lfo : layer.lfo)
-            UnitCalls::lfoSetElapsed(lfo, c_.host.elapsedSamples());
+            lfo.setElapsedSamples(c_.host.elapsedSamples());
         UnitCalls::advanceTranceGate(c_, layer.tranceGate, c_.record.layer[l].tranceGate);
         if (layer.delay.tempo() != c_.tempo())
             layer.delay.setTempo(c_.tempo());
@@ -113,15 +113,15 @@ void ControlTick::runArpeggiators()
             continue;
         const int8_t* arp = c_.arpRecord(l);
         if (!arp) {
-            if (UnitCalls::arpClockRunning(layer)) {
-                UnitCalls::arpSetClockRunning(layer, false);
+            if (layer.arpClock.running()) {
+                layer.arpClock.setRunning(false);
                 resetNotes_(owner_, true);
             }
             continue;
         }
-        if (!UnitCalls::arpClockRunning(layer)) {
-            UnitCalls::arpSetClockRunning(layer, true);
-            UnitCalls::arpRestart(layer);
+        if (!layer.arpClock.running()) {
+            layer.arpClock.setRunning(true);
+            layer.arpeggiator.restart();
             resetNotes_(owner_, true);
         }
         stepArpeggiator(c_, notes_, l, arp);
@@ -141,10 +141,10 @@ ControlTick::LfoOutput ControlTick::layerLfo(Layer& layer, const int8_t* lfo, in
     layer.depthFade[index].tick(voice);
     const float rate = clamp01(byteUnit(lfo[kLfoRate]) + byteUnit(lfo[kLfoRateFadeAmount]) * layer.rateFade[index].level(voice));
     layer.lfo[index].setParameter(0, rate);
-    UnitCalls::lfoTick(layer.lfo[index], voice);
+    layer.lfo[index].tick(voice);
     const float depth =
         clamp01(byteUnit(lfo[kLfoDepth]) + byteUnit(lfo[kLfoDepthFadeAmount]) * layer.depthFade[index].level(voice));
-    const float v = UnitCalls::lfoValue(layer.lfo[index], voice);
+    const float v = layer.lfo[index].value(voice);
     return {v * depth, (v + 1.0f) * 0.5f * depth};
 }
 
@@ -159,7 +159,7 @@ void ControlTick::updateBendAndVibrato()
     if (vib[kVibratoSource] == 0)
         return;
     m.vibrato.setParameter(0, static_cast<float>(vib[kVibratoSpeed]) / 254.0f);
-    UnitCalls::lfoTick(m.vibrato, 0);
+    m.vibrato.tick(0);
     const ChannelState* ch = c_.state.modChannel;
     const float wheel = ch ? ch->controllers[1] * ch->controllers[1] : 0.0f;
     const float pressure = ch ? ch->pressure : 0.0f;
@@ -170,7 +170,7 @@ void ControlTick::updateBendAndVibrato()
     case 3: amount = clamp01(wheel + pressure); break;
     default: break;
     }
-    c_.state.vibrato = UnitCalls::lfoValue(m.vibrato, 0) * byteUnit(vib[kVibratoDepth]) * amount * 3.0f;
+    c_.state.vibrato = m.vibrato.value(0) * byteUnit(vib[kVibratoDepth]) * amount * 3.0f;
 }
 
 void ControlTick::runGlobalLfos()
@@ -178,7 +178,7 @@ void ControlTick::runGlobalLfos()
     for (int32_t n = 0; n < 2; ++n) {
         const int8_t* g = c_.record.globalLfo[n];
         Lfo& lfo = c_.state.master.globalLfo[n];
-        UnitCalls::lfoSetElapsed(lfo, c_.host.elapsedSamples());
+        lfo.setElapsedSamples(c_.host.elapsedSamples());
         const float mod = c_.state.mod[dest::kGlobalLfo1Rate + n];
         if (g[kGlobalLfoMode] != 0) {
             lfo.setParameter(1, 1.0f);
@@ -187,7 +187,7 @@ void ControlTick::runGlobalLfos()
             lfo.setParameter(1, 0.0f);
             lfo.setParameter(0, clamp01(static_cast<float>(g[kGlobalLfoSpeed]) / 254.0f + mod));
         }
-        UnitCalls::lfoTick(lfo, 0);
+        lfo.tick(0);
     }
 }
 
@@ -213,7 +213,7 @@ void ControlTick::tickVoice(Voice& v, int32_t samples)
     LfoOutput lfos[2] = {};
     bool used[2] = {};
     float lfoPitch = 0.0f, shape = 0.0f, fx0 = 0.0f, fx1 = 0.0f;
-    const bool arpRunning = UnitCalls::arpClockRunning(layer);
+    const bool arpRunning = layer.arpClock.running();
     for (int32_t j = 0; j < 2; ++j) {
         const int8_t* lfo = ls.lfo[j];
         if (!lfoInUse(lfo))
@@ -260,11 +260,11 @@ void ControlTick::tickVoice(Voice& v, int32_t samples)
         } else {
             for (int32_t j = 0; j < units; ++j) {
                 SamplePlayer& s = slot.player[j];
-                UnitCalls::playerSetPitch(s, pitches[j], vs);
+                s.setVoicePitch(pitches[j], vs);
                 s.setParameter(SamplePlayer::kGain, volumes[j]);
                 s.setParameter(SamplePlayer::kPan, pan);
                 s.setParameter(SamplePlayer::kDistortion, value60);
-                UnitCalls::playerSetVoiceGain(s, p.gain[i][j], vs);
+                s.setVoiceValue(SamplePlayer::kVoiceGain, p.gain[i][j], vs);
             }
         }
     }

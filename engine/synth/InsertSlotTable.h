@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/aggregates/EffectSlot.h"
 #include "engine/preset/PresetTypes.h"
 #include "engine/synth/ModDestination.h"
 
@@ -39,54 +40,94 @@ namespace insert_tables {
 using T = EffectType;
 using M = InsertMapping;
 
-// Rows: effect type, the unit's parameter number, the type-block byte (kEffectValue1 = 2 on).
+// Rows: effect type, the parameter of the unit serving it (EffectSlot::unitFor), the type-block
+// byte (kEffectValue1 = 2 on).
 // Layer insert slots: every parameter the slot's unit takes from the preset.
 inline constexpr InsertParam kLayerInsertParams[] = {
-    {T::kChorus, 9, 2, M::kUnit}, {T::kChorus, 10, 3, M::kUnit}, {T::kChorus, 11, 4, M::kUnit}, {T::kChorus, 13, 5, M::kUnit},
-    {T::kFlanger, 9, 2, M::kUnit}, {T::kFlanger, 10, 3, M::kUnit}, {T::kFlanger, 11, 4, M::kUnit}, {T::kFlanger, 12, 5, M::kUnit},
-    {T::kPhaser, 8, 2, M::kUnit}, {T::kPhaser, 7, 3, M::kUnit}, {T::kPhaser, 9, 4, M::kUnit},
-    {T::kEnsemble, 9, 2, M::kUnit}, {T::kEnsemble, 10, 3, M::kUnit}, {T::kEnsemble, 11, 4, M::kUnit}, {T::kEnsemble, 13, 5, M::kUnit},
-    {T::kDegrader, 1, 3, M::kUnit}, {T::kDegrader, 3, 4, M::kUnit}, {T::kDegrader, 4, 5, M::kUnit},
-    {T::kDistortion, 1, 3, M::kUnit}, {T::kDistortion, 3, 4, M::kUnit},
-    {T::kAnalogPhaser, 0, 2, M::kUnit}, {T::kAnalogPhaser, 1, 3, M::kSteps}, {T::kAnalogPhaser, 2, 4, M::kUnit}, {T::kAnalogPhaser, 3, 5, M::kUnit},
-    {T::kAnalogPhaser, 4, 6, M::kSquare}, {T::kAnalogPhaser, 5, 7, M::kBipolar}, {T::kAnalogPhaser, 6, 8, M::kUnit},
-    {T::kStereoEnhancer, 0, 2, M::kBipolar}, {T::kStereoEnhancer, 1, 3, M::kBipolar}, {T::kStereoEnhancer, 2, 4, M::kSquare}, {T::kStereoEnhancer, 3, 5, M::kSquare},
-    {T::kRingMod, 0, 2, M::kUnit}, {T::kRingMod, 1, 3, M::kUnit}, {T::kRingMod, 2, 4, M::kUnit}, {T::kRingMod, 3, 5, M::kUnit},
-    {T::kGate, 0, 2, M::kUnit}, {T::kGate, 1, 3, M::kUnit}, {T::kGate, 2, 4, M::kUnit}, {T::kGate, 3, 5, M::kUnit},
-    {T::kGate, 4, 6, M::kUnit}, {T::kGate, 5, 7, M::kUnit}, {T::kGate, 6, 8, M::kPlain}, {T::kGate, 7, 9, M::kUnit},
-    {T::kCompressor, 0, 2, M::kUnit}, {T::kCompressor, 1, 3, M::kUnit}, {T::kCompressor, 2, 4, M::kUnit}, {T::kCompressor, 3, 5, M::kUnit},
-    {T::kCompressor, 4, 6, M::kUnit}, {T::kCompressor, 5, 7, M::kUnit}, {T::kCompressor, 6, 8, M::kUnit},
+    {T::kChorus, Chorus::kBothDelays, 2, M::kUnit}, {T::kChorus, Chorus::kBothRates, 3, M::kUnit},
+    {T::kChorus, Chorus::kBothDepths, 4, M::kUnit}, {T::kChorus, Chorus::kPhaseOffset, 5, M::kUnit},
+    {T::kFlanger, Chorus::kBothDelays, 2, M::kUnit}, {T::kFlanger, Chorus::kBothRates, 3, M::kUnit},
+    {T::kFlanger, Chorus::kBothDepths, 4, M::kUnit}, {T::kFlanger, Chorus::kBothFeedbacks, 5, M::kUnit},
+    {T::kPhaser, Phaser::kBothRates, 2, M::kUnit}, {T::kPhaser, Phaser::kBothAmounts, 3, M::kUnit},
+    {T::kPhaser, Phaser::kBothFeedbacks, 4, M::kUnit},
+    {T::kEnsemble, Chorus::kBothDelays, 2, M::kUnit}, {T::kEnsemble, Chorus::kBothRates, 3, M::kUnit},
+    {T::kEnsemble, Chorus::kBothDepths, 4, M::kUnit}, {T::kEnsemble, Chorus::kPhaseOffset, 5, M::kUnit},
+    {T::kDegrader, Degrader::kBitDepth, 3, M::kUnit}, {T::kDegrader, Degrader::kClip, 4, M::kUnit},
+    {T::kDegrader, Degrader::kSmoothing, 5, M::kUnit},
+    {T::kDistortion, Distortion::kDrive, 3, M::kUnit}, {T::kDistortion, Distortion::kLevel, 4, M::kUnit},
+    {T::kAnalogPhaser, AnalogPhaser::kCutoff, 2, M::kUnit}, {T::kAnalogPhaser, AnalogPhaser::kStages, 3, M::kSteps},
+    {T::kAnalogPhaser, AnalogPhaser::kSweepLow, 4, M::kUnit}, {T::kAnalogPhaser, AnalogPhaser::kSweepHigh, 5, M::kUnit},
+    {T::kAnalogPhaser, AnalogPhaser::kRate, 6, M::kSquare}, {T::kAnalogPhaser, AnalogPhaser::kFeedback, 7, M::kBipolar},
+    {T::kAnalogPhaser, AnalogPhaser::kStereoPhase, 8, M::kUnit},
+    {T::kStereoEnhancer, StereoEnhancer::kWidth, 2, M::kBipolar},
+    {T::kStereoEnhancer, StereoEnhancer::kGain, 3, M::kBipolar},
+    {T::kStereoEnhancer, StereoEnhancer::kLowEdge, 4, M::kSquare},
+    {T::kStereoEnhancer, StereoEnhancer::kHighEdge, 5, M::kSquare},
+    {T::kRingMod, FrequencyShifter::kDepth, 2, M::kUnit}, {T::kRingMod, FrequencyShifter::kFrequency, 3, M::kUnit},
+    {T::kRingMod, FrequencyShifter::kOffset, 4, M::kUnit}, {T::kRingMod, FrequencyShifter::kShape, 5, M::kUnit},
+    {T::kGate, Gate::kOn, 2, M::kUnit}, {T::kGate, Gate::kOff, 3, M::kUnit}, {T::kGate, Gate::kHold, 4, M::kUnit},
+    {T::kGate, Gate::kFloor, 5, M::kUnit},
+    {T::kGate, Gate::kAttack, 6, M::kUnit}, {T::kGate, Gate::kRelease, 7, M::kUnit},
+    {T::kGate, Gate::kInvert, 8, M::kPlain}, {T::kGate, Gate::kGain, 9, M::kUnit},
+    {T::kCompressor, Compressor::kThreshold, 2, M::kUnit}, {T::kCompressor, Compressor::kAttack, 3, M::kUnit},
+    {T::kCompressor, Compressor::kRelease, 4, M::kUnit}, {T::kCompressor, Compressor::kGain, 5, M::kUnit},
+    {T::kCompressor, Compressor::kRatio, 6, M::kUnit}, {T::kCompressor, Compressor::kLow, 7, M::kUnit},
+    {T::kCompressor, Compressor::kHigh, 8, M::kUnit},
 };
 
 // Master insert slots: the parameters that are not modulated at every block.
 inline constexpr InsertParam kMasterInsertParams[] = {
-    {T::kChorus, 9, 2, M::kUnit}, {T::kChorus, 11, 4, M::kUnit}, {T::kChorus, 13, 5, M::kUnit},
-    {T::kFlanger, 9, 2, M::kUnit},
-    {T::kPhaser, 7, 3, M::kUnit}, {T::kPhaser, 9, 4, M::kUnit},
-    {T::kEnsemble, 9, 2, M::kUnit}, {T::kEnsemble, 10, 3, M::kUnit}, {T::kEnsemble, 11, 4, M::kUnit}, {T::kEnsemble, 13, 5, M::kUnit},
-    {T::kDegrader, 4, 5, M::kUnit},
-    {T::kAnalogPhaser, 1, 3, M::kSteps}, {T::kAnalogPhaser, 3, 5, M::kUnit}, {T::kAnalogPhaser, 4, 6, M::kSquare}, {T::kAnalogPhaser, 6, 8, M::kUnit},
-    {T::kStereoEnhancer, 2, 4, M::kSquare}, {T::kStereoEnhancer, 3, 5, M::kSquare},
-    {T::kRingMod, 0, 2, M::kUnit}, {T::kRingMod, 1, 3, M::kUnit}, {T::kRingMod, 2, 4, M::kUnit}, {T::kRingMod, 3, 5, M::kUnit},
-    {T::kGate, 0, 2, M::kUnit}, {T::kGate, 1, 3, M::kUnit}, {T::kGate, 2, 4, M::kUnit}, {T::kGate, 3, 5, M::kUnit},
-    {T::kGate, 4, 6, M::kUnit}, {T::kGate, 5, 7, M::kUnit}, {T::kGate, 6, 8, M::kUnit}, {T::kGate, 7, 9, M::kUnit},
-    {T::kCompressor, 0, 2, M::kUnit}, {T::kCompressor, 1, 3, M::kUnit}, {T::kCompressor, 2, 4, M::kUnit}, {T::kCompressor, 3, 5, M::kUnit},
-    {T::kCompressor, 4, 6, M::kUnit}, {T::kCompressor, 5, 7, M::kUnit}, {T::kCompressor, 6, 8, M::kUnit},
+    {T::kChorus, Chorus::kBothDelays, 2, M::kUnit}, {T::kChorus, Chorus::kBothDepths, 4, M::kUnit},
+    {T::kChorus, Chorus::kPhaseOffset, 5, M::kUnit},
+    {T::kFlanger, Chorus::kBothDelays, 2, M::kUnit},
+    {T::kPhaser, Phaser::kBothAmounts, 3, M::kUnit}, {T::kPhaser, Phaser::kBothFeedbacks, 4, M::kUnit},
+    {T::kEnsemble, Chorus::kBothDelays, 2, M::kUnit}, {T::kEnsemble, Chorus::kBothRates, 3, M::kUnit},
+    {T::kEnsemble, Chorus::kBothDepths, 4, M::kUnit}, {T::kEnsemble, Chorus::kPhaseOffset, 5, M::kUnit},
+    {T::kDegrader, Degrader::kSmoothing, 5, M::kUnit},
+    {T::kAnalogPhaser, AnalogPhaser::kStages, 3, M::kSteps}, {T::kAnalogPhaser, AnalogPhaser::kSweepHigh, 5, M::kUnit},
+    {T::kAnalogPhaser, AnalogPhaser::kRate, 6, M::kSquare}, {T::kAnalogPhaser, AnalogPhaser::kStereoPhase, 8, M::kUnit},
+    {T::kStereoEnhancer, StereoEnhancer::kLowEdge, 4, M::kSquare},
+    {T::kStereoEnhancer, StereoEnhancer::kHighEdge, 5, M::kSquare},
+    {T::kRingMod, FrequencyShifter::kDepth, 2, M::kUnit}, {T::kRingMod, FrequencyShifter::kFrequency, 3, M::kUnit},
+    {T::kRingMod, FrequencyShifter::kOffset, 4, M::kUnit}, {T::kRingMod, FrequencyShifter::kShape, 5, M::kUnit},
+    {T::kGate, Gate::kOn, 2, M::kUnit}, {T::kGate, Gate::kOff, 3, M::kUnit}, {T::kGate, Gate::kHold, 4, M::kUnit},
+    {T::kGate, Gate::kFloor, 5, M::kUnit},
+    {T::kGate, Gate::kAttack, 6, M::kUnit}, {T::kGate, Gate::kRelease, 7, M::kUnit},
+    {T::kGate, Gate::kInvert, 8, M::kUnit}, {T::kGate, Gate::kGain, 9, M::kUnit},
+    {T::kCompressor, Compressor::kThreshold, 2, M::kUnit}, {T::kCompressor, Compressor::kAttack, 3, M::kUnit},
+    {T::kCompressor, Compressor::kRelease, 4, M::kUnit}, {T::kCompressor, Compressor::kGain, 5, M::kUnit},
+    {T::kCompressor, Compressor::kRatio, 6, M::kUnit}, {T::kCompressor, Compressor::kLow, 7, M::kUnit},
+    {T::kCompressor, Compressor::kHigh, 8, M::kUnit},
 };
 
 // Master insert slots, at every block.
 inline constexpr ModulatedInsertParam kMasterModulatedParams[] = {
-    {T::kChorus, 10, 3, false, {66, 67}},
-    {T::kFlanger, 10, 3, false, {60, 61}}, {T::kFlanger, 11, 4, false, {62, 63}}, {T::kFlanger, 12, 5, false, {40, 48}},
-    {T::kPhaser, 8, 2, false, {64, 65}},
-    {T::kDegrader, 2, 2, false, {34, 49}}, {T::kDegrader, 1, 3, false, {35, 50}}, {T::kDegrader, 3, 4, false, {39, 51}},
-    {T::kDistortion, 2, 2, false, {36, 52}}, {T::kDistortion, 1, 3, false, {37, 53}}, {T::kDistortion, 3, 4, false, {38, 54}},
-    {T::kAnalogPhaser, 0, 2, false, {41, 55}}, {T::kAnalogPhaser, 2, 4, false, {42, 56}}, {T::kAnalogPhaser, 5, 7, true, {43, 57}},
-    {T::kStereoEnhancer, 0, 2, true, {44, 58}}, {T::kStereoEnhancer, 1, 3, true, {45, 59}},
-    {T::kRingMod, 0, 2, false, {94, 98}}, {T::kRingMod, 1, 3, false, {95, 99}}, {T::kRingMod, 2, 4, false, {96, 100}}, {T::kRingMod, 3, 5, false, {97, 101}},
-    {T::kGate, 0, 2, false, {103, 108}}, {T::kGate, 3, 5, false, {104, 109}}, {T::kGate, 4, 6, false, {105, 110}}, {T::kGate, 5, 7, false, {106, 111}},
-    {T::kGate, 7, 9, false, {107, 112}},
-    {T::kCompressor, 4, 6, false, {113, 114}},
+    {T::kChorus, Chorus::kBothRates, 3, false, {dest::kMasterChorusRate0, dest::kMasterChorusRate1}},
+    {T::kFlanger, Chorus::kBothRates, 3, false, {dest::kMasterFlangerRate0, dest::kMasterFlangerRate1}},
+    {T::kFlanger, Chorus::kBothDepths, 4, false, {dest::kMasterFlangerDepth0, dest::kMasterFlangerDepth1}},
+    {T::kFlanger, Chorus::kBothFeedbacks, 5, false, {dest::kMasterFlangerFeedback0, dest::kMasterFlangerFeedback1}},
+    {T::kPhaser, Phaser::kBothRates, 2, false, {dest::kMasterPhaserRate0, dest::kMasterPhaserRate1}},
+    {T::kDegrader, Degrader::kRate, 2, false, {dest::kMasterDegraderRate0, dest::kMasterDegraderRate1}},
+    {T::kDegrader, Degrader::kBitDepth, 3, false, {dest::kMasterDegraderBitDepth0, dest::kMasterDegraderBitDepth1}},
+    {T::kDegrader, Degrader::kClip, 4, false, {dest::kMasterDegraderClip0, dest::kMasterDegraderClip1}},
+    {T::kDistortion, Distortion::kTone, 2, false, {dest::kMasterDistortionTone0, dest::kMasterDistortionTone1}},
+    {T::kDistortion, Distortion::kDrive, 3, false, {dest::kMasterDistortionDrive0, dest::kMasterDistortionDrive1}},
+    {T::kDistortion, Distortion::kLevel, 4, false, {dest::kMasterDistortionLevel0, dest::kMasterDistortionLevel1}},
+    {T::kAnalogPhaser, AnalogPhaser::kCutoff, 2, false, {dest::kMasterAnalogPhaserCutoff0, dest::kMasterAnalogPhaserCutoff1}},
+    {T::kAnalogPhaser, AnalogPhaser::kSweepLow, 4, false, {dest::kMasterAnalogPhaserSweepLow0, dest::kMasterAnalogPhaserSweepLow1}},
+    {T::kAnalogPhaser, AnalogPhaser::kFeedback, 7, true, {dest::kMasterAnalogPhaserFeedback0, dest::kMasterAnalogPhaserFeedback1}},
+    {T::kStereoEnhancer, StereoEnhancer::kWidth, 2, true, {dest::kMasterEnhancerWidth0, dest::kMasterEnhancerWidth1}},
+    {T::kStereoEnhancer, StereoEnhancer::kGain, 3, true, {dest::kMasterEnhancerGain0, dest::kMasterEnhancerGain1}},
+    {T::kRingMod, FrequencyShifter::kDepth, 2, false, {dest::kMasterRingModDepth0, dest::kMasterRingModDepth1}},
+    {T::kRingMod, FrequencyShifter::kFrequency, 3, false, {dest::kMasterRingModFrequency0, dest::kMasterRingModFrequency1}},
+    {T::kRingMod, FrequencyShifter::kOffset, 4, false, {dest::kMasterRingModOffset0, dest::kMasterRingModOffset1}},
+    {T::kRingMod, FrequencyShifter::kShape, 5, false, {dest::kMasterRingModShape0, dest::kMasterRingModShape1}},
+    {T::kGate, Gate::kOn, 2, false, {dest::kMasterGateOn0, dest::kMasterGateOn1}},
+    {T::kGate, Gate::kFloor, 5, false, {dest::kMasterGateFloor0, dest::kMasterGateFloor1}},
+    {T::kGate, Gate::kAttack, 6, false, {dest::kMasterGateAttack0, dest::kMasterGateAttack1}},
+    {T::kGate, Gate::kRelease, 7, false, {dest::kMasterGateRelease0, dest::kMasterGateRelease1}},
+    {T::kGate, Gate::kGain, 9, false, {dest::kMasterGateGain0, dest::kMasterGateGain1}},
+    {T::kCompressor, Compressor::kRatio, 6, false, {dest::kMasterCompressorRatio0, dest::kMasterCompressorRatio1}},
 };
 
 } // namespace insert_tables
@@ -96,7 +137,8 @@ using insert_tables::kMasterInsertParams;
 using insert_tables::kMasterModulatedParams;
 
 // Dry and wet destinations of the master slots (types 0..6 only).
-inline constexpr uint8_t kMasterDryWetDestinations[2][2] = {{dest::kMasterInsert0Dry, dest::kMasterInsert0Wet}, {46, 47}};
+inline constexpr uint8_t kMasterDryWetDestinations[2][2] = {
+    {dest::kMasterInsert0Dry, dest::kMasterInsert0Wet}, {dest::kMasterInsert1Dry, dest::kMasterInsert1Wet}};
 // Types whose dry and wet gains come from the slot's first two type-block bytes.
 constexpr int kLastDryWetType = static_cast<int>(EffectType::kAnalogPhaser);
 

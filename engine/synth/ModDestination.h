@@ -22,13 +22,30 @@ enum : int32_t {
     kPitch = 30, // times 12 semitones, through the bend follower
     kPan = 31,   // amp modifier, doubled
     kGlobalLfo1Rate = 32, kGlobalLfo2Rate = 33,
-    kMasterInsertFirst = 34, kMasterInsertLast = 67, // see MasterInsertTable
+    kMasterInsertFirst = 34, kMasterInsertLast = 67, // parameters of the master insert slots 0 and 1:
+    kMasterDegraderRate0 = 34, kMasterDegraderBitDepth0 = 35,
+    kMasterDistortionTone0 = 36, kMasterDistortionDrive0 = 37, kMasterDistortionLevel0 = 38,
+    kMasterDegraderClip0 = 39, kMasterFlangerFeedback0 = 40,
+    kMasterAnalogPhaserCutoff0 = 41, kMasterAnalogPhaserSweepLow0 = 42, kMasterAnalogPhaserFeedback0 = 43,
+    kMasterEnhancerWidth0 = 44, kMasterEnhancerGain0 = 45,
+    kMasterInsert1Dry = 46, kMasterInsert1Wet = 47,
+    kMasterFlangerFeedback1 = 48, kMasterDegraderRate1 = 49, kMasterDegraderBitDepth1 = 50, kMasterDegraderClip1 = 51,
+    kMasterDistortionTone1 = 52, kMasterDistortionDrive1 = 53, kMasterDistortionLevel1 = 54,
+    kMasterAnalogPhaserCutoff1 = 55, kMasterAnalogPhaserSweepLow1 = 56, kMasterAnalogPhaserFeedback1 = 57,
+    kMasterEnhancerWidth1 = 58, kMasterEnhancerGain1 = 59,
+    kMasterFlangerRate0 = 60, kMasterFlangerRate1 = 61, kMasterFlangerDepth0 = 62, kMasterFlangerDepth1 = 63,
+    kMasterPhaserRate0 = 64, kMasterPhaserRate1 = 65, kMasterChorusRate0 = 66, kMasterChorusRate1 = 67,
     kOutputEqFirst = 68,      // band k: frequency 68 + 3k, Q 69 + 3k, gain 70 + 3k
     kSlotFirst = 80,          // slot i: volume 80 + 3i, pan 81 + 3i, octave-up volume 82 + 3i
     kArpShuffle = 92, kGateShuffle = 93,
-    kRingModFirst = 94, kRingModLast = 101,
+    kRingModFirst = 94, kRingModLast = 101, // master insert slots 0 and 1:
+    kMasterRingModDepth0 = 94, kMasterRingModFrequency0 = 95, kMasterRingModOffset0 = 96, kMasterRingModShape0 = 97,
+    kMasterRingModDepth1 = 98, kMasterRingModFrequency1 = 99, kMasterRingModOffset1 = 100, kMasterRingModShape1 = 101,
     kVoiceFilterDrive = 102,
-    kGateCompressorFirst = 103, kGateCompressorLast = 114,
+    kGateCompressorFirst = 103, kGateCompressorLast = 114, // master insert slots 0 and 1:
+    kMasterGateOn0 = 103, kMasterGateFloor0 = 104, kMasterGateAttack0 = 105, kMasterGateRelease0 = 106, kMasterGateGain0 = 107,
+    kMasterGateOn1 = 108, kMasterGateFloor1 = 109, kMasterGateAttack1 = 110, kMasterGateRelease1 = 111, kMasterGateGain1 = 112,
+    kMasterCompressorRatio0 = 113, kMasterCompressorRatio1 = 114,
     kLayerCutoffFirst = 115, // layer L: cutoff 115 + 2L, resonance 116 + 2L, added directly
     kFilterEnvAttack = 123, kFilterEnvDecay = 124, kFilterEnvSustain = 125, kFilterEnvRelease = 126,
 };

@@ -19,7 +19,7 @@ float ModulationMatrix::sourceValue(int32_t s) const
         return ch ? ch->pitchBend : 0.0f;
     case source::kGlobalLfo1:
     case source::kGlobalLfo2:
-        return UnitCalls::lfoValue(c_.state.master.globalLfo[s - source::kGlobalLfo1], 0);
+        return c_.state.master.globalLfo[s - source::kGlobalLfo1].value(0);
     default:
         break;
     }

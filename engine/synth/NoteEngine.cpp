@@ -111,7 +111,7 @@ void NoteEngine::noteOn(int32_t channel, int32_t key, int32_t velocity, int32_t 
     UnitCalls::startTranceGate(c_, c_.state.master.tranceGate, c_.record.tranceGate);
     for (int32_t n = 0; n < 2; ++n)
         if (c_.record.globalLfo[n][kGlobalLfoMode] == 2)
-            UnitCalls::lfoNoteOn(c_.state.master.globalLfo[n], 0);
+            c_.state.master.globalLfo[n].noteOn(0);
 }
 
 void NoteEngine::arpeggiateNoteOn(ChannelState& s, int32_t l, int32_t key, int32_t velocity, int32_t detune,
@@ -119,29 +119,29 @@ void NoteEngine::arpeggiateNoteOn(ChannelState& s, int32_t l, int32_t key, int32
 {
     Layer& layer = c_.state.layers[l];
     const bool latestVelocity = c_.record.bank.arpVelocitySource != 0;
-    const int32_t before = UnitCalls::arpPlayCount(layer);
+    const int32_t before = layer.arpeggiator.playCount();
     const int32_t after = UnitCalls::arpRebuildPlayList(layer, s);
     const bool chordMode = arp[kArpMode] == 5;
     if (before == 0 && after != 0) {
         if (chordMode)
             releaseLayer(l);
         else
-            releaseNote(l, UnitCalls::arpCurrentNote(layer), 0);
-        UnitCalls::arpStartClock(layer, velocity, arp);
-        UnitCalls::arpReset(layer);
-    } else if (chordMode && UnitCalls::arpChordJoinOpen(layer) && UnitCalls::arpChordSounding(layer)) {
+            releaseNote(l, layer.arpClock.currentNote(), 0);
+        layer.arpClock.restart(velocity, arp);
+        layer.arpeggiator.reset();
+    } else if (chordMode && layer.arpClock.chordJoinOpen() && layer.arpClock.currentNote() >= 0) {
         releaseNote(l, key, 0);
-        const int32_t v = latestVelocity ? velocity : UnitCalls::arpVelocity(layer);
+        const int32_t v = latestVelocity ? velocity : layer.arpClock.velocity();
         if (Voice* voice = startVoice(s, l, key, v, detune)) {
-            const int32_t strums = UnitCalls::arpAddStrum(layer);
+            const int32_t strums = layer.arpClock.addStrum();
             const int32_t strum = arp[kArpStrum];
             const int32_t r = SharedRandom::next15();
             voice->params->startOffset = std::max(
-                0, (strum + ((strum * r) >> 17)) * strums - UnitCalls::arpTicksSinceStep(layer));
+                0, (strum + ((strum * r) >> 17)) * strums - layer.arpClock.ticksSinceChordStep());
         }
     }
     if (latestVelocity)
-        UnitCalls::arpSetVelocity(layer, velocity);
+        layer.arpClock.setVelocity(velocity);
 }
 
 void NoteEngine::noteOff(int32_t channel, int32_t key, int32_t releaseVelocity)
@@ -193,8 +193,8 @@ void NoteEngine::controller(int32_t channel, int32_t number, float)
     if (channel != 0 || !(number == 120 || (number >= 123 && number <= 127)))
         return;
     for (int32_t l = 0; l < EngineState::kLayers; ++l) {
-        UnitCalls::arpRestart(c_.state.layers[l]);
-        UnitCalls::arpClearClock(c_.state.layers[l]);
+        c_.state.layers[l].arpeggiator.restart();
+        c_.state.layers[l].arpClock.clear();
         c_.state.heldVoiceCount[l] = 0; // the base has just emptied the voice pool
     }
     c_.state.master.bendAmount = 0.0f;
@@ -322,12 +322,11 @@ Voice* NoteEngine::startVoice(ChannelState& s, int32_t l, int32_t key, int32_t v
             }
         } else {
             slot.player[0].resetVoice(vs);
-            UnitCalls::playerStartZone(slot.player[0], slot.sampleSet.keyMap[shifted], static_cast<float>(pos.first) * 0.01f,
-                                       range, vs);
+            slot.player[0].startZone(slot.sampleSet.keyMap[shifted], static_cast<float>(pos.first) * 0.01f, range, vs);
             if (octaveUp) {
                 slot.player[1].resetVoice(vs);
-                UnitCalls::playerStartZone(slot.player[1], slot.sampleSet.keyMap[clampKey(shifted + 12)],
-                                           static_cast<float>(pos.second) * 0.01f, range, vs);
+                slot.player[1].startZone(slot.sampleSet.keyMap[clampKey(shifted + 12)], static_cast<float>(pos.second) * 0.01f,
+                                         range, vs);
             }
         }
     }

@@ -123,7 +123,7 @@ void PresetApplication::applyInsertSlot(EffectSlot& slot, const InsertSlotSectio
             const float x = byteUnit(b);
             return x > 0.0000000001f ? x : 0.0f;
         };
-        UnitCalls::setDryWet(*unit, gain(block[kEffectDry]), gain(block[kEffectWet]));
+        unit->setDryWet(gain(block[kEffectDry]), gain(block[kEffectWet]));
     }
     if (master) {
         for (const InsertParam& p : kMasterInsertParams)
@@ -172,7 +172,7 @@ void PresetApplication::applyLayer(int32_t l)
     for (int32_t j = 0; j < 2; ++j) {
         const int8_t* lfo = ls.lfo[j];
         for (int32_t k = 2 * j; k < 2 * j + 2; ++k) {
-            UnitCalls::lfoSetWaveform(layer.lfo[k], lfo[kLfoWaveform]);
+            layer.lfo[k].setWaveform(lfo[kLfoWaveform]);
             layer.lfo[k].setParameter(3, byteUnit(lfo[kLfoPhase]));
             layer.lfo[k].setParameter(5, byteUnit(lfo[kLfoQuantise]));
             layer.lfo[k].setParameter(6, byteUnit(lfo[kLfoSmoothing]));
@@ -208,7 +208,7 @@ void PresetApplication::applyLayer(int32_t l)
     setModuleEnabled(&layer.delay, ls.delay[kDelayOn] != 0 && c_.record.masterDelay[kDelayOn] == 0 &&
                                        !features.off(FeatureMatrix::kDelay));
 
-    UnitCalls::arpLoad(layer, c_.record.arpeggiator[kArpOn] != 0 ? c_.record.arpeggiator : ls.arpeggiator);
+    layer.arpeggiator.configure(c_.record.arpeggiator[kArpOn] != 0 ? c_.record.arpeggiator : ls.arpeggiator);
 
     ChannelState& s = c_.host.channel(l);
     s.keyLow = ls.keyZone[kKeyZoneLow];
@@ -228,7 +228,7 @@ void PresetApplication::applyPreset()
     for (int32_t n = 0; n < 2; ++n) {
         const int8_t* g = r.globalLfo[n];
         Lfo& lfo = st.master.globalLfo[n];
-        UnitCalls::lfoSetWaveform(lfo, g[kGlobalLfoShape] < 5 ? g[kGlobalLfoShape] : 6);
+        lfo.setWaveform(g[kGlobalLfoShape] < 5 ? g[kGlobalLfoShape] : 6);
         lfo.setParameter(6, static_cast<float>(127 - g[kGlobalLfoSmooth]) / 127.0f);
         lfo.setParameter(5, byteUnit(g[kGlobalLfoSmooth]));
         lfo.setParameter(4, 0.0f); // unipolar output
@@ -268,9 +268,9 @@ void PresetApplication::resetVoiceState()
 void PresetApplication::initialize()
 {
     SharedRandom::seed();
-    UnitCalls::clearTranceGate(c_.state.master.tranceGate);
+    c_.state.master.tranceGate = TranceGateState{};
     for (Layer& layer : c_.state.layers)
-        UnitCalls::clearTranceGate(layer.tranceGate);
+        layer.tranceGate = TranceGateState{};
     c_.state.arpDisplayLayer = 0;
     resetVoiceState();
     applyPreset();
@@ -281,7 +281,7 @@ void PresetApplication::resetNotes(bool notesOnly)
     EngineState& st = c_.state;
     c_.host.resetEngine(notesOnly);
     for (Layer& layer : st.layers) {
-        UnitCalls::arpRestart(layer);
+        layer.arpeggiator.restart();
         layer.panToggle = 0;
         layer.delayActive = 0;
         layer.delaySilence = EngineState::kLongSilence;

@@ -93,7 +93,7 @@ bool Renderer::planSources(const Voice& v, SourceCalls& calls) const
             if (slot.oscillatorFlag) {
                 calls.units |= unitBit(i, j);
                 calls.anyRandom = calls.anyRandom || !slot.oscillator[j].rendersSegments();
-            } else if (UnitCalls::playerVoiceActive(slot.player[j], vs)) {
+            } else if (slot.player[j].isVoiceActive(vs)) {
                 calls.units |= unitBit(i, j);
                 calls.anyRandom = true;
                 sounding = true;
@@ -242,7 +242,7 @@ void Renderer::render(float** output, int32_t n)
         const int32_t quality = c_.host.ultraQualityExport() ? 4 : kQualityTable[clampedIndex(c_.record.bank.renderQuality, 3)];
         for (OscillatorSlot& slot : st.slots)
             for (SamplePlayer& player : slot.player)
-                UnitCalls::playerSetQuality(player, quality);
+                player.setQuality(quality);
     }
 
     // Voices are visited in list order; a freed voice's place is taken by the last one, which
@@ -416,9 +416,8 @@ void Renderer::runMasterInserts(float** output, int32_t n, bool layersActive)
         const int t = static_cast<int>(type);
         const int8_t* block = slot.params[t];
         if (t <= kLastDryWetType)
-            UnitCalls::setDryWet(*unit,
-                                 gainOrZero(clamp01(byteUnit(block[kEffectDry]) + mod[kMasterDryWetDestinations[s][0]])),
-                                 gainOrZero(clamp01(byteUnit(block[kEffectWet]) + mod[kMasterDryWetDestinations[s][1]])));
+            unit->setDryWet(gainOrZero(clamp01(byteUnit(block[kEffectDry]) + mod[kMasterDryWetDestinations[s][0]])),
+                            gainOrZero(clamp01(byteUnit(block[kEffectWet]) + mod[kMasterDryWetDestinations[s][1]])));
         for (const ModulatedInsertParam& m : kMasterModulatedParams) {
             if (m.type != type)
                 continue;

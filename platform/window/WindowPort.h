@@ -46,7 +46,7 @@ enum class PortCursor { standard, wait, sizeWestEast, sizeNorthSouth, sizeAll, s
 enum class PortDropKind { files = 0, text = 1 };
 
 struct PortEvent {
-    enum class Kind { mouseMove, buttonDown, buttonUp, wheel, keyDown, keyUp, expose, drop, closeRequested, closed };
+    enum class Kind { mouseMove, buttonDown, buttonUp, wheel, keyDown, keyUp, expose, drop, closeRequested, closed, focusLost };
     Kind kind = Kind::mouseMove;
     int32_t x = 0; // pointer in window pixels
     int32_t y = 0;

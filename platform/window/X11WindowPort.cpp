@@ -12,12 +12,29 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <mutex>
 #include <poll.h>
 #include <vector>
 
 namespace orvan {
 namespace {
+
+// The first code point of a UTF-8 text as Xutf8LookupString gives it; 0 for a broken one.
+uint32_t firstCodePoint(const char* text)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(text);
+    const int extra = p[0] < 0x80 ? 0 : p[0] >= 0xF0 ? 3 : p[0] >= 0xE0 ? 2 : p[0] >= 0xC0 ? 1 : -1;
+    if (extra < 0)
+        return 0;
+    uint32_t c = extra == 0 ? p[0] : p[0] & (0x3Fu >> extra);
+    for (int i = 1; i <= extra; ++i) {
+        if ((p[i] & 0xC0) != 0x80)
+            return 0;
+        c = c << 6 | (p[i] & 0x3Fu);
+    }
+    return c;
+}
 
 // Xlib's default error handler ends the process; a host destroying its window before
 // closing the editor would take it down. While a port is open, errors on our own
@@ -140,9 +157,14 @@ private:
     void putRows(const uint8_t* pixels, int32_t stride, int32_t width, int32_t height, int32_t sx, int32_t sy,
         int32_t dx, int32_t dy);
 
+    void openInputContext();
+    void grabInput();
+
     Display* display_;
     Window parent_;
     Window window_ = 0;
+    XIM inputMethod_ = nullptr;
+    XIC inputContext_ = nullptr;
     GC gc_ = nullptr;
     Visual* visual_ = nullptr;
     int depth_ = 0;
@@ -151,6 +173,7 @@ private:
     int32_t height_;
     bool alive_ = false;
     bool keyFocus_ = false;
+    bool topLevel_ = false;
     uint32_t doubleClickTime_ = kDefaultDoubleClickMs;
     std::array<Cursor, 7> cursors_{};
     std::vector<uint8_t> staging_;
@@ -165,7 +188,7 @@ private:
 
 X11WindowPort::X11WindowPort(Display* display, Window parent, int32_t width, int32_t height,
     const X11TopLevel* topLevel)
-    : display_(display), parent_(parent), width_(width), height_(height)
+    : display_(display), parent_(parent), width_(width), height_(height), topLevel_(topLevel != nullptr)
 {
     ErrorGuard::enter(display_);
     XWindowAttributes parentAttributes;
@@ -185,17 +208,24 @@ X11WindowPort::X11WindowPort(Display* display, Window parent, int32_t width, int
 
     XSetWindowAttributes attributes{};
     attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask |
-        KeyReleaseMask | StructureNotifyMask;
+        KeyReleaseMask | StructureNotifyMask | FocusChangeMask;
     attributes.background_pixel = 0;
     attributes.border_pixel = 0;
     attributes.colormap = parentAttributes.colormap;
     int x = 0, y = 0;
-    if (topLevel) {
+    unsigned long valueMask = CWEventMask | CWBackPixel | CWBorderPixel | CWColormap;
+    if (topLevel && topLevel->popup) {
+        x = topLevel->x;
+        y = topLevel->y;
+        attributes.override_redirect = True;
+        attributes.save_under = True;
+        valueMask |= CWOverrideRedirect | CWSaveUnder;
+    } else if (topLevel) {
         x = std::max(0, (DisplayWidth(display_, DefaultScreen(display_)) - width_) / 2);
         y = std::max(0, (DisplayHeight(display_, DefaultScreen(display_)) - height_) / 2);
     }
     window_ = XCreateWindow(display_, parent_, x, y, unsigned(std::max(width_, 1)), unsigned(std::max(height_, 1)), 0,
-        depth_, InputOutput, visual_, CWEventMask | CWBackPixel | CWBorderPixel | CWColormap, &attributes);
+        depth_, InputOutput, visual_, valueMask, &attributes);
     if (!window_)
         return;
     gc_ = XCreateGC(display_, window_, 0, nullptr);
@@ -207,8 +237,10 @@ X11WindowPort::X11WindowPort(Display* display, Window parent, int32_t width, int
     XInternAtoms(display_, const_cast<char**>(names), int(std::size(names)), False, reinterpret_cast<Atom*>(&atoms_));
     if (!topLevel)
         XStoreName(display_, window_, "Orvan");
-    if (topLevel)
+    if (topLevel && !topLevel->popup)
         describeTopLevel(*topLevel, x, y);
+    if (topLevel && topLevel->popup)
+        XStoreName(display_, window_, topLevel->title ? topLevel->title : "");
     const Atom version = kXdndVersion;
     XChangeProperty(display_, window_, atoms_.aware, XA_ATOM, 32, PropModeReplace,
         reinterpret_cast<const unsigned char*>(&version), 1);
@@ -219,9 +251,63 @@ X11WindowPort::X11WindowPort(Display* display, Window parent, int32_t width, int
             doubleClickTime_ = uint32_t(std::max<long>(ms, kMinDoubleClickMs));
     }
 
+    openInputContext();
     XMapWindow(display_, window_);
     XSync(display_, False);
     alive_ = true;
+    if (topLevel && topLevel->popup)
+        grabInput();
+}
+
+void X11WindowPort::grabInput()
+{
+    // Another client may hold a grab for a moment (a button still held elsewhere).
+    constexpr int kGrabAttempts = 50;
+    constexpr long kGrabPauseNs = 2000000;
+    for (int i = 0; i < kGrabAttempts; ++i) {
+        const int pointer = XGrabPointer(display_, window_, False,
+            ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync, GrabModeAsync, None, None,
+            CurrentTime);
+        if (pointer == GrabSuccess)
+            break;
+        timespec pause{0, kGrabPauseNs};
+        nanosleep(&pause, nullptr);
+    }
+    for (int i = 0; i < kGrabAttempts; ++i) {
+        if (XGrabKeyboard(display_, window_, False, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess) {
+            keyFocus_ = true;
+            break;
+        }
+        timespec pause{0, kGrabPauseNs};
+        nanosleep(&pause, nullptr);
+    }
+    XSync(display_, False);
+}
+
+// Typed text comes as UTF-8 through the input method, whatever the process's locale;
+// without one, key symbols alone give the characters.
+void X11WindowPort::openInputContext()
+{
+    inputMethod_ = XOpenIM(display_, nullptr, nullptr, nullptr);
+    if (!inputMethod_) {
+        XSetLocaleModifiers("@im=none");
+        inputMethod_ = XOpenIM(display_, nullptr, nullptr, nullptr);
+    }
+    if (!inputMethod_)
+        return;
+    inputContext_ = XCreateIC(inputMethod_, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow,
+        window_, XNFocusWindow, window_, nullptr);
+    if (!inputContext_) {
+        XCloseIM(inputMethod_);
+        inputMethod_ = nullptr;
+        return;
+    }
+    unsigned long filtered = 0;
+    if (!XGetICValues(inputContext_, XNFilterEvents, &filtered, nullptr) && filtered) {
+        XWindowAttributes a;
+        XGetWindowAttributes(display_, window_, &a);
+        XSelectInput(display_, window_, a.your_event_mask | long(filtered));
+    }
 }
 
 void X11WindowPort::describeTopLevel(const X11TopLevel& options, int x, int y)
@@ -247,6 +333,14 @@ void X11WindowPort::describeTopLevel(const X11TopLevel& options, int x, int y)
 
 X11WindowPort::~X11WindowPort()
 {
+    if (window_ && alive_) {
+        XUngrabPointer(display_, CurrentTime);
+        XUngrabKeyboard(display_, CurrentTime);
+    }
+    if (inputContext_)
+        XDestroyIC(inputContext_);
+    if (inputMethod_)
+        XCloseIM(inputMethod_);
     for (Cursor cursor : cursors_)
         if (cursor)
             XFreeCursor(display_, cursor);
@@ -264,6 +358,8 @@ void X11WindowPort::pump(const Handler& handler)
     while (alive_ && XPending(display_)) {
         XEvent event;
         XNextEvent(display_, &event);
+        if (XFilterEvent(&event, None))
+            continue; // taken by the input method (a compose sequence, say)
         translate(event, handler);
     }
 }
@@ -315,17 +411,50 @@ void X11WindowPort::translate(const XEvent& x, const Handler& handler)
         if (!keyFocus_)
             return;
         XKeyEvent key = x.xkey;
-        char text[8];
+        char text[32] = {};
         KeySym keysym = NoSymbol;
-        XLookupString(&key, text, sizeof text, &keysym, nullptr);
+        int typed = 0;
+        if (x.type == KeyPress && inputContext_) {
+            Status status = 0;
+            typed = Xutf8LookupString(inputContext_, &key, text, sizeof text - 1, &keysym, &status);
+            if (status != XLookupChars && status != XLookupBoth)
+                typed = 0;
+            if (status != XLookupKeySym && status != XLookupBoth)
+                keysym = NoSymbol;
+        } else {
+            XLookupString(&key, text, sizeof text, &keysym, nullptr);
+        }
         e.kind = x.type == KeyPress ? PortEvent::Kind::keyDown : PortEvent::Kind::keyUp;
         e.key = keyCodeFromKeySym(keysym, key.state);
+        // A character the key symbol does not name (or that the input method composed)
+        // comes from the text.
+        if (typed > 0 && e.key.virt == 0 && uint8_t(text[0]) >= 0x20 && text[0] != 0x7F) {
+            text[typed] = '\0';
+            e.key.character = int32_t(firstCodePoint(text));
+        }
         e.state = stateBits(key.state);
         e.time = uint32_t(key.time);
         if (e.key.character || e.key.virt)
             handler(e);
         return;
     }
+    case MappingNotify:
+        // Keys remapped (by a keyboard layout switch, or a tool typing characters the map
+        // lacked): look them up afresh.
+        XRefreshKeyboardMapping(const_cast<XMappingEvent*>(&x.xmapping));
+        return;
+    case FocusOut:
+        // The keyboard went to another window: an open edit ends, and the focus is not
+        // taken back from that window afterwards.
+        if (keyFocus_ && x.xfocus.mode != NotifyGrab && x.xfocus.detail != NotifyInferior &&
+            x.xfocus.detail != NotifyPointer) {
+            // A top-level window gets the keyboard back when the user returns to it.
+            if (!topLevel_)
+                keyFocus_ = false;
+            e.kind = PortEvent::Kind::focusLost;
+            handler(e);
+        }
+        return;
     case MapNotify:
         // Focus can only go to a viewable window.
         if (keyFocus_ && x.xmap.window == window_)
@@ -558,6 +687,12 @@ void X11WindowPort::setKeyFocus(bool focus)
     if (!alive_ || focus == keyFocus_)
         return;
     keyFocus_ = focus;
+    if (inputContext_) {
+        if (focus)
+            XSetICFocus(inputContext_);
+        else
+            XUnsetICFocus(inputContext_);
+    }
     XSetInputFocus(display_, focus ? window_ : parent_, RevertToParent, CurrentTime);
     XFlush(display_);
 }

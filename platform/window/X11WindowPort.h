@@ -10,6 +10,11 @@ namespace orvan {
 struct X11TopLevel {
     const char* title = "";
     bool dialog = true; // a transient dialog of fixed size, centred on the screen
+    // A popup menu: no window manager frame, at (x, y) on the screen, holding the pointer
+    // and the keyboard while it is open (clicks outside it arrive outside its size).
+    bool popup = false;
+    int32_t x = 0;
+    int32_t y = 0;
 };
 
 // Opens a child window of the given X11 window on a display connection of its own (the

@@ -1,9 +1,9 @@
 #include "engine/aggregates/EnginePlacement.h"
-#include "engine/preset/PresetView.h"
+#include "engine/preset/PresetScaling.h"
+#include "engine/preset/PresetTypes.h"
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -90,7 +90,7 @@ TEST(EffectSlot, TypeBytesSelectTheirUnitAndOutOfRangeRunsNothing)
         EXPECT_EQ(slot->unitFor(effectTypeFor(c.byte)), c.unit) << int(c.byte);
 }
 
-TEST(PresetView, FilterTypesAreClampedAtTheirUse)
+TEST(PresetLookups, FilterTypesAreClampedAtTheirUse)
 {
     struct Case { int8_t byte; VoiceFilterKind kind; int mode; };
     const Case cases[] = {{-128, VoiceFilterKind::kStateVariable, 0}, {0, VoiceFilterKind::kStateVariable, 0},
@@ -104,7 +104,7 @@ TEST(PresetView, FilterTypesAreClampedAtTheirUse)
     }
 }
 
-TEST(PresetView, ScalingsAndLimiter)
+TEST(PresetLookups, ScalingsAndLimiter)
 {
     struct Case { float x, clamped, bip; };
     const Case cases[] = {{-2.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.5f}, {0.25f, 0.25f, 0.625f},
@@ -119,31 +119,14 @@ TEST(PresetView, ScalingsAndLimiter)
     EXPECT_FLOAT_EQ(eqGainUnit(240), 1.0f);
 }
 
-TEST(PresetView, PortamentoFeaturesAndModuleSwitches)
+TEST(PresetLookups, SelectorBytesAreClampedAtTheirUse)
 {
-    auto record = std::make_unique<PresetRecord>();
-    std::memset(static_cast<void*>(record.get()), 0, sizeof(PresetRecord));
-    PresetView view(*record);
-    record->layer[1].portamento[preset::kPortamentoMode] = 2;
-    EXPECT_EQ(view.portamento(1), PortamentoMode::kLegato);
-    record->featureMatrix[1][FeatureMatrix::kPortamento] = 1;
-    EXPECT_EQ(view.portamento(1), PortamentoMode::kOff);
-    record->portamento[preset::kPortamentoMode] = 1; // the preset's mode overrides every layer
-    EXPECT_EQ(view.portamento(1), PortamentoMode::kAlways);
-    record->portamento[preset::kPortamentoMode] = 99;
-    EXPECT_EQ(view.portamento(0), PortamentoMode::kLegatoNoRestart);
-
-    record->bank.moduleBytes[kModuleReverb] = 1; // the lock bit alone leaves it on
-    EXPECT_FALSE(view.moduleOff(kModuleReverb));
-    record->bank.moduleBytes[kModuleReverb] = 3;
-    EXPECT_TRUE(view.moduleOff(kModuleReverb));
-    record->bank.renderQuality = 9;
-    EXPECT_EQ(view.quality(), 2);
-
-    record->layer[0].insert[1].header[preset::kInsertType] = 12;
-    EXPECT_EQ(PresetView::effectParams(view.layerInsert(0, 1)), nullptr);
-    record->layer[0].insert[1].header[preset::kInsertType] = 10;
-    EXPECT_EQ(PresetView::effectParams(view.layerInsert(0, 1)), record->layer[0].insert[1].params[10]);
+    EXPECT_EQ(portamentoModeFor(2), PortamentoMode::kLegato);
+    EXPECT_EQ(portamentoModeFor(99), PortamentoMode::kLegatoNoRestart);
+    EXPECT_EQ(clampedIndex(9, 3), 2);
+    EXPECT_EQ(clampedIndex(-1, 3), 0);
+    EXPECT_EQ(effectTypeFor(10), EffectType::kCompressor);
+    EXPECT_EQ(effectTypeFor(12), EffectType::kNone);
 }
 
 } // namespace

@@ -71,6 +71,16 @@ TEST_F(X11MessageBoxTest, KeysAndClicksAnswerTheBox)
                 std::this_thread::sleep_for(std::chrono::milliseconds(kPollStepMs));
         }
         ASSERT_NE(box, 0u);
+        // The box takes the keyboard once it has seen itself mapped; keys sent before that
+        // would go nowhere.
+        Window focus = 0;
+        for (int i = 0; i < kPollSteps && focus != box; ++i) {
+            int revert = 0;
+            XGetInputFocus(display, &focus, &revert);
+            if (focus != box)
+                std::this_thread::sleep_for(std::chrono::milliseconds(kPollStepMs));
+        }
+        EXPECT_EQ(focus, box) << "the box never took the keyboard";
         XWindowAttributes attributes;
         XGetWindowAttributes(display, box, &attributes);
         EXPECT_EQ(attributes.map_state, IsViewable);
@@ -92,7 +102,14 @@ TEST_F(X11MessageBoxTest, KeysAndClicksAnswerTheBox)
             break;
         }
         }
-        EXPECT_EQ(answer.get(), c.answer);
+        // A box that does not answer is closed from here, so a failure ends the test.
+        if (answer.wait_for(std::chrono::milliseconds(kPollSteps * kPollStepMs)) != std::future_status::ready) {
+            ADD_FAILURE() << "the box did not answer";
+            XDestroyWindow(display, box);
+            XFlush(display);
+        }
+        const int got = answer.get();
+        EXPECT_EQ(got, c.answer);
     }
 }
 

@@ -2,7 +2,7 @@
 // editor does, with keys released under it. Run by the sanitizer builds, these catch any
 // read past a pattern, play list or octave range.
 
-#include "tests/synth/EngineFixture.h"
+#include "tests/engine/synth/EngineFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,7 @@
+#include "engine/samples/ZoneDecoding.h"
 #include "tests/samples/SampleFixtures.h"
 
 #include <gtest/gtest.h>
-
-#include <dirent.h>
 
 #include <cmath>
 #include <thread>
@@ -31,28 +30,15 @@ std::vector<ZoneSource> largeSet()
     return zones;
 }
 
-int threadsOfThisProcess()
-{
-    int threads = 0;
-    if (DIR* tasks = ::opendir("/proc/self/task")) {
-        while (const dirent* entry = ::readdir(tasks))
-            threads += entry->d_name[0] != '.';
-        ::closedir(tasks);
-    }
-    return threads;
-}
-
 struct ProgressLog {
     std::thread::id loader = std::this_thread::get_id();
     std::vector<float> fractions;
     bool offThread = false;
-    int mostThreads = 0;
     static void call(void* self, float fraction)
     {
         auto* log = static_cast<ProgressLog*>(self);
         log->offThread |= std::this_thread::get_id() != log->loader;
         log->fractions.push_back(fraction);
-        log->mostThreads = std::max(log->mostThreads, threadsOfThisProcess());
     }
 };
 
@@ -68,7 +54,7 @@ TEST(ParallelSetLoad, MatchesTheSourceZoneByZone)
     ASSERT_TRUE(sampletest::openBytes(file, orsenc::buildSampleFile(zones)));
     SampleSet set{};
     ProgressLog log;
-    const int threadsBefore = threadsOfThisProcess();
+    const uint64_t workersBefore = zoneDecodeWorkersStarted();
     ASSERT_EQ(loadSampleFile(file, set, &ProgressLog::call, &log), SampleLoadResult::Loaded);
 
     int64_t total = 0, decoded = 0;
@@ -99,7 +85,7 @@ TEST(ParallelSetLoad, MatchesTheSourceZoneByZone)
     }
     EXPECT_FALSE(log.offThread);
     if (std::thread::hardware_concurrency() > 1) {
-        EXPECT_GT(log.mostThreads, threadsBefore) << "the zones were decoded on the loading thread alone";
+        EXPECT_GT(zoneDecodeWorkersStarted(), workersBefore) << "the zones were decoded on the loading thread alone";
     }
     unloadSampleSet(set);
 }
