@@ -7,6 +7,7 @@
 #include "editor/views/FeatureMatrixView.h"
 #include "editor/views/GatePatternView.h"
 #include "gui/BitmapLayer.h"
+#include "gui/ControlFactory.h"
 #include "plugin/BuiltinSkin.h"
 #include "plugin/SharedState.h"
 #include "plugin/Synth.h"
@@ -93,6 +94,7 @@ SynthEditor::SynthEditor(Synth* synth, const char* const* parameterNames, const 
                 builtinSkinPackage().size(), kSkinExtension),
       synth_(synth)
 {
+    setControlFactory([](const char* type) { return createStandardControl(type, nullptr).release(); });
 }
 
 SynthEditor::~SynthEditor()

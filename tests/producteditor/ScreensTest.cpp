@@ -20,8 +20,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The product with its editor on the built-in skin, in a headless window; the standard
-// controls are plain ones, enough for radio groups and overlays.
+// The product with its editor on the built-in skin and the standard controls, in a headless
+// window.
 struct ProductEditor : testing::Test {
     void SetUp() override
     {
@@ -30,7 +30,6 @@ struct ProductEditor : testing::Test {
         synth = std::make_unique<Synth>(&test::TestHost::callback);
         editor = new SynthEditor(synth.get(), synth->parameterNames(), synth->skinPath());
         synth->attachEditor(editor);
-        editor->setControlFactory([](const char*) { return new Control(Rect{}, nullptr, nullptr); });
         editor->setPortFactory([](void*, int32_t w, int32_t h) { return std::make_unique<HeadlessWindowPort>(w, h); });
     }
     void TearDown() override

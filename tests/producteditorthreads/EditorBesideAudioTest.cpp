@@ -30,7 +30,6 @@ TEST(EditorBesideAudio, AutomationAndLampsWaitForTheGuiThread)
     synth->resume();
     auto* editor = new SynthEditor(synth.get(), synth->parameterNames(), synth->skinPath());
     synth->attachEditor(editor);
-    editor->setControlFactory([](const char*) { return new Control(Rect{}, nullptr, nullptr); });
     editor->setPortFactory([](void*, int32_t w, int32_t h) { return std::make_unique<HeadlessWindowPort>(w, h); });
     ASSERT_TRUE(editor->open(nullptr));
     synth->presetRecord().bank.analyser[0] = 0;
