@@ -8,6 +8,8 @@
 #include "editor/views/GatePatternView.h"
 #include "gui/BitmapLayer.h"
 #include "gui/ControlFactory.h"
+#include "gui/TextButton.h"
+#include "gui/TextEdit.h"
 #include "plugin/BuiltinSkin.h"
 #include "plugin/SharedState.h"
 #include "plugin/Synth.h"
@@ -78,6 +80,18 @@ struct GroupName {
     GroupName(const char* format, int n, const char* name) { std::snprintf(text, sizeof text, format, n, name); }
     operator const char*() const { return text; }
 };
+
+// Texts the editor puts into controls are set as they stand, never as formats.
+void setControlText(Control* control, const char* text)
+{
+    if (auto* edit = dynamic_cast<TextEdit*>(control))
+        edit->setTextLiteral(text);
+    else if (auto* button = dynamic_cast<TextButton*>(control))
+        button->setTextLiteral(text);
+    else
+        return;
+    control->setDirty(true);
+}
 
 } // namespace
 
@@ -164,6 +178,7 @@ void SynthEditor::idle()
         inIdle_ = true;
         if (open_ && frame()) {
             applyPendingParameters();
+            applyPendingPresetName();
             if (midiLamp_) {
                 const float level = lamp_.load(std::memory_order_relaxed);
                 if (midiLamp_->getValue() != level) {
@@ -209,7 +224,20 @@ void SynthEditor::updateControls(bool force)
     updateDisabledOverlays();
 }
 
-void SynthEditor::setPresetNameText(const char*) {}
+void SynthEditor::setPresetNameText(const char* text)
+{
+    std::lock_guard<std::mutex> hold(presetNameLock_);
+    pendingPresetName_ = text ? text : "";
+    presetNamePending_ = true;
+}
+
+void SynthEditor::applyPendingPresetName()
+{
+    std::lock_guard<std::mutex> hold(presetNameLock_);
+    if (presetNamePending_ && presetName_)
+        setControlText(presetName_, pendingPresetName_.c_str());
+    presetNamePending_ = false;
+}
 
 void SynthEditor::setMidiActivity(int32_t, float level) { lamp_.store(level, std::memory_order_relaxed); }
 
@@ -293,6 +321,7 @@ void SynthEditor::showMouseOverText(const char* text)
     if (!open_)
         return;
     if (text && readout_) {
+        setControlText(readout_, text);
         if (displayPanel_ == 0)
             switchDisplayPanel(1);
     } else if (displayPanel_ == 1) {

@@ -6,6 +6,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
+#include <string>
 
 namespace orvan {
 
@@ -112,6 +114,7 @@ private:
     int8_t* bankState();
     void applyPendingParameters();
     void radioClicked(Control* control);
+    void applyPendingPresetName();
 
     Synth* synth_;
     EditorListener editorListener_{*this};
@@ -140,6 +143,10 @@ private:
     std::atomic<uint64_t> pendingParameters_{0};
     std::atomic<int32_t> progressSlot_{0};
     std::atomic<float> progress_{0.0f};
+    // the host may name the program on its own thread; idle shows the name
+    std::mutex presetNameLock_;
+    std::string pendingPresetName_;
+    bool presetNamePending_ = false;
 };
 
 } // namespace orvan

@@ -2,6 +2,7 @@
 #include "editor/views/ArpPatternView.h"
 #include "editor/views/BusySpinner.h"
 #include "gui/BitmapLayer.h"
+#include "gui/TextEdit.h"
 #include "platform/window/HeadlessWindowPort.h"
 #include "plugin/Synth.h"
 #include "tools/testhost/InProcessHost.h"
@@ -229,6 +230,29 @@ TEST_F(ProductEditor, AudioThreadCallsWaitForIdle)
     editor->setMidiActivity(0, 0.0f);
     editor->idle();
     EXPECT_EQ(lamp->getValue(), 0.0f);
+}
+
+TEST_F(ProductEditor, TextsAreShownAsTheyStand)
+{
+    ASSERT_TRUE(editor->open(nullptr));
+    auto* readout = dynamic_cast<TextEdit*>(editor->findControl("Readout.readout"));
+    auto* name = dynamic_cast<TextEdit*>(editor->findControl("Preset.Name"));
+    ASSERT_NE(readout, nullptr);
+    ASSERT_NE(name, nullptr);
+    char text[64];
+
+    editor->showMouseOverText("Cutoff %s %n 100%");
+    EXPECT_STREQ(readout->getText(text, sizeof text), "Cutoff %s %n 100%");
+    EXPECT_EQ(editor->displayPanel(), 1);
+    EXPECT_TRUE(shown("Readout"));
+    EXPECT_FALSE(shown("Preset"));
+    editor->showMouseOverText(nullptr);
+    EXPECT_EQ(editor->displayPanel(), 0);
+    EXPECT_TRUE(shown("Preset"));
+
+    editor->setPresetNameText("Pad %d%%");
+    editor->idle(); // the host may name the program on its own thread: idle shows it
+    EXPECT_STREQ(name->getText(text, sizeof text), "Pad %d%%");
 }
 
 } // namespace
