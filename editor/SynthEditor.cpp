@@ -8,6 +8,7 @@
 #include "editor/views/GatePatternView.h"
 #include "gui/BitmapLayer.h"
 #include "gui/ControlFactory.h"
+#include "gui/ListDisplay.h"
 #include "gui/TextButton.h"
 #include "gui/TextEdit.h"
 #include "plugin/BuiltinSkin.h"
@@ -42,6 +43,10 @@ constexpr Overlay kOverlays[] = {
     {"Filter.disabled", kModuleMasterFilter},           {"Delay.disabled", kModuleMasterDelay},
     {"Reverb.disabled", kModuleReverb},
 };
+
+// The lists that scroll by the page scroll speed.
+constexpr const char* kScrollingLists[] = {"Library.Category", "Library.Preset", "Arpeggiator_lib.Preset",
+                                           "TranceGate_lib.Preset", "IFX_lib.Preset", "System.Expansions"};
 
 constexpr const char* kScreens[SynthEditor::kScreenCount] = {
     "Library", "Modulation", "Arpeggiator", "TranceGate", "Frequency", "Mix", "Live", "System", "BusyStatus"};
@@ -142,6 +147,7 @@ bool SynthEditor::open(void* parentWindow)
     pendingParameters_.store(0, std::memory_order_relaxed);
     bindSkinElements(true);
     updateControls(true);
+    applyScrollSpeed();
     // Without a content folder the content search would own the busy screen; until it runs
     // here the stored screen shows with input enabled.
     if (synth_)
@@ -598,6 +604,13 @@ void SynthEditor::updateDisabledOverlays()
             overlays_[i]->setBitmapAlpha(modules[kOverlays[i].moduleByte] & kBypassedBit ? kBypassedAlpha : 0.0f);
             overlays_[i]->setDirty(true);
         }
+}
+
+void SynthEditor::applyScrollSpeed()
+{
+    for (const char* name : kScrollingLists)
+        if (auto* list = dynamic_cast<ListDisplay*>(findControl(name)))
+            list->setScrollSpeed(float(settings_.pageScrollSpeed + 1) * 0.1f);
 }
 
 bool SynthEditor::switchLayoutByName(const char* name)

@@ -92,6 +92,7 @@ public:
     void showMixFeaturePage();
     void applyContrast();
     void updateDisabledOverlays();
+    void applyScrollSpeed();
     bool switchLayoutByName(const char* name);
 
     int screen() const { return screen_; }

@@ -2,6 +2,7 @@
 #include "editor/views/ArpPatternView.h"
 #include "editor/views/BusySpinner.h"
 #include "gui/BitmapLayer.h"
+#include "gui/ListDisplay.h"
 #include "gui/TextEdit.h"
 #include "platform/window/HeadlessWindowPort.h"
 #include "plugin/Synth.h"
@@ -230,6 +231,21 @@ TEST_F(ProductEditor, AudioThreadCallsWaitForIdle)
     editor->setMidiActivity(0, 0.0f);
     editor->idle();
     EXPECT_EQ(lamp->getValue(), 0.0f);
+}
+
+TEST_F(ProductEditor, ListsScrollByTheStoredPageSpeed)
+{
+    ASSERT_TRUE(editor->open(nullptr));
+    auto* presets = dynamic_cast<ListDisplay*>(editor->findControl("Library.Preset"));
+    ASSERT_NE(presets, nullptr);
+    EXPECT_FLOAT_EQ(presets->scrollSpeed(), 0.2f); // the default speed 1
+    editor->close();
+    synth->writeIntSetting("pageScrollSpeed", 4);
+    ASSERT_TRUE(editor->open(nullptr));
+    presets = dynamic_cast<ListDisplay*>(editor->findControl("Library.Preset"));
+    ASSERT_NE(presets, nullptr);
+    EXPECT_FLOAT_EQ(presets->scrollSpeed(), 0.5f);
+    EXPECT_EQ(editor->settings().pageScrollSpeed, 4);
 }
 
 TEST_F(ProductEditor, TextsAreShownAsTheyStand)
