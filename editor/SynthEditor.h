@@ -1,35 +1,153 @@
 #pragma once
 
+#include "editor/analysers/AnalyserIdle.h"
+#include "gui/editorbase/GuiEditor.h"
 #include "plugin/ProductEditor.h"
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
+#include <string>
 
 namespace orvan {
 
-// The product's editor object. It exists with every instance; without the GUI kit linked in
-// it has no window and keeps only what the instance tells it. It reaches the instance only
-// as a VST effect.
-class SynthEditor : public ProductEditor {
-public:
-    SynthEditor(vst::AudioEffect* effect, const char* const* parameterNames, const char* skinPath);
+class ArpPatternView;
+class BitmapLayer;
+class GatePatternView;
+class Oscilloscope;
+class SpectrumView;
+class Synth;
+class SynthEditor;
 
+// Hears every change the user makes to a control of the product's skin.
+class EditorListener : public ControlListener {
+public:
+    explicit EditorListener(SynthEditor& editor) : editor_(editor) {}
+    void valueChanged(Control* control) override;
+
+private:
+    SynthEditor& editor_;
+};
+
+// The product's editor: the skin-driven kit editor with the synthesizer's screens, custom
+// views and lamps. The host opens and closes it any number of times; the built-in skin is the
+// fallback of every skin it loads.
+class SynthEditor : public GuiEditor, public ProductEditor {
+public:
+    static constexpr const char* kSkinExtension = "osk";
+
+    // Screens by index, as the bank properties store them.
+    enum Screen : int {
+        kLibrary, kModulation, kArpeggiator, kTranceGate, kFrequency, kMix, kLive, kSystem, kBusyStatus, kScreenCount
+    };
+    static constexpr int kDisplayPanels = 4; // Preset, Readout, Import, Loading
+    static constexpr int kInfoDisplays = 4;  // Rating, Info, Mem, Author
+
+    // The editor's settings with their defaults.
+    struct Settings {
+        bool warningsOverwrite = true;
+        bool warningsDelete = true;
+        bool sortByName = true;
+        int32_t contrast = 80;
+        int32_t pageScrollSpeed = 1;
+        int32_t fontSize = 0;
+        int32_t lastLiveCheck = 0;
+    };
+
+    SynthEditor(Synth* synth, const char* const* parameterNames, const char* skinPath);
+    ~SynthEditor() override;
+
+    vst::AEffEditor* hostEditor() override { return this; }
+
+    bool open(void* parentWindow) override;
+    void close() override;
+    void idle() override;
+
+    // the product's calls; the audio thread's ones touch only atomics, idle applies them
     void setParameter(int32_t index, float value) override;
     void updateControls(bool force) override;
     void setPresetNameText(const char* text) override;
     void setMidiActivity(int32_t channel, float level) override;
     void bindSkinElements(bool force) override;
     void setLoadProgress(int32_t slot, float fraction) override;
-    int32_t loadProgressSlot() const { return progressSlot_; }
-    float loadProgress() const { return progress_; }
+    int32_t loadProgressSlot() const { return progressSlot_.load(std::memory_order_relaxed); }
+    float loadProgress() const { return progress_.load(std::memory_order_relaxed); }
 
-    float midiActivity(int32_t channel) const { return lamps_[channel & 15].load(std::memory_order_relaxed); }
+    // the kit's hooks
+    using GuiEditor::createCustomControl;
+    Control* createCustomControl(Widget& widget, const char* type, const WidgetAttributeReader& attributes) override;
+    void showMouseOverText(const char* text) override;
+    void afterSkinSwitch() override;
+    void refreshSkinSettings() override { applyContrast(); }
+
+    // screens, pages and panels
+    void switchScreen(int index);
+    void switchDisplayPanel(int index);
+    void switchInfoDisplay(int index);
+    void showModulationSlots();
+    void showArpPanel();
+    void showGatePanel();
+    void showFrequencyPage();
+    void showInsertSlotPanel();
+    void showMixFeaturePage();
+    void applyContrast();
+    void updateDisabledOverlays();
+    void applyScrollSpeed();
+    bool switchLayoutByName(const char* name);
+
+    int screen() const { return screen_; }
+    int displayPanel() const { return displayPanel_; }
+    int infoDisplay() const { return infoDisplay_; }
+    int frequencyPage() const { return frequencyPage_; }
+    const Settings& settings() const { return settings_; }
+    void setContrast(int32_t contrast) { settings_.contrast = contrast; }
+    bool isEditorOpen() const { return open_; }
+    Synth* synth() const { return synth_; }
 
 private:
-    const char* const* parameterNames_;
-    std::atomic<float> lamps_[16] = {};
-    int32_t progressSlot_ = 0;
-    float progress_ = 0.0f;
+    friend class EditorListener;
+    void readSettings();
+    void hideScreen();
+    void showOscMatrixSlots();
+    void setPatternWidth(Control* view, bool library);
+    void show(const char* name) { layouts().showGroup(name); }
+    void hide(const char* name) { layouts().hideGroup(name); }
+    int8_t* bankState();
+    void applyPendingParameters();
+    void radioClicked(Control* control);
+    void applyPendingPresetName();
+
+    Synth* synth_;
+    EditorListener editorListener_{*this};
+    Settings settings_;
+    bool open_ = false;
+    bool inIdle_ = false;
+
+    int screen_ = -1;
+    int displayPanel_ = -1;
+    int8_t infoDisplay_ = -1;
+    int frequencyPage_ = -1;
+
+    // borrowed from the skin; looked up again after every skin load
+    Control* midiLamp_ = nullptr;
+    ArpPatternView* arpPattern_ = nullptr;
+    GatePatternView* gatePattern_ = nullptr;
+    Oscilloscope* oscilloscope_ = nullptr;
+    SpectrumView* spectrum_ = nullptr;
+    BitmapLayer* screenLayer_ = nullptr;
+    Control* overlays_[5] = {};
+    Control* readout_ = nullptr;
+    Control* presetName_ = nullptr;
+    AnalyserIdle analyserIdle_;
+
+    std::atomic<float> lamp_{0.0f};
+    std::atomic<uint64_t> pendingParameters_{0};
+    std::atomic<int32_t> progressSlot_{0};
+    std::atomic<float> progress_{0.0f};
+    // the host may name the program on its own thread; idle shows the name
+    std::mutex presetNameLock_;
+    std::string pendingPresetName_;
+    bool presetNamePending_ = false;
 };
 
 } // namespace orvan

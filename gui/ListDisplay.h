@@ -75,6 +75,7 @@ public:
     virtual void setShowIcons(bool show);
     virtual bool showsIcons() const { return showIcons_; }
     virtual void setScrollSpeed(float speed) { scrollSpeed_ = speed; }
+    float scrollSpeed() const { return scrollSpeed_; }
 
     void setContextWord(int32_t word) { contextWord_ = word; }
     void setContextText(const char* text) { copyTextCut(contextText_, sizeof contextText_, text); }

@@ -8,9 +8,12 @@ namespace orvan {
 
 // What the product tells its editor. The editor implements it; the product knows no more of
 // the editor than this, so the host boundary does not stand on the editor.
-class ProductEditor : public vst::AEffEditor {
+class ProductEditor {
 public:
-    using vst::AEffEditor::AEffEditor;
+    virtual ~ProductEditor() = default;
+
+    // The editor as the host's dispatcher drives it (open, close, idle, rectangle).
+    virtual vst::AEffEditor* hostEditor() = 0;
 
     // A host parameter changed: the bound control re-reads its value.
     virtual void setParameter(int32_t index, float value) = 0;

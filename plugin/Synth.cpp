@@ -76,14 +76,14 @@ Synth::~Synth()
     voice_ = global_ = effects_ = nullptr;
 }
 
+// The host deletes the editor with the instance through its editor side.
 void Synth::attachEditor(ProductEditor* editor)
 {
-    setEditor(editor);
-    // The editor has no window yet, so the host is not offered one.
-    setFlag(vst::effFlagsHasEditor, false);
+    productEditor_ = editor;
+    setEditor(editor ? editor->hostEditor() : nullptr);
 }
 
-ProductEditor* Synth::editor() const { return static_cast<ProductEditor*>(getEditor()); }
+ProductEditor* Synth::editor() const { return getEditor() ? productEditor_ : nullptr; }
 
 // The skin name's base is looked up among the installed skins; a name that names none
 // falls back to the default skin. The path keeps the whole name, extension included.

@@ -185,6 +185,7 @@ private:
         Synth& synth_;
     };
     AnalyserFeed analyserFeed_;
+    ProductEditor* productEditor_ = nullptr;
     EngineHostAdapter engineHost_{*this};
     SynthEngine engine_{engineHost_, record_};
 

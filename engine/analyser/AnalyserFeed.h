@@ -30,6 +30,7 @@ public:
 
     // Editor side.
     void setPage(AnalyserPage page) { page_.store(int32_t(page), std::memory_order_relaxed); }
+    AnalyserPage page() const { return AnalyserPage(page_.load(std::memory_order_relaxed)); }
     void setSource(int8_t source) { source_.store(source, std::memory_order_relaxed); }
     void setHorizontalZoom(int8_t zoom) { zoom_.store(zoom, std::memory_order_relaxed); }
     void setFreeze(bool freeze) { freeze_.store(freeze, std::memory_order_relaxed); }

@@ -188,7 +188,23 @@ const TiXmlElement* childNamed(const TiXmlElement* parent, const char* list, con
     return found;
 }
 
+class SkinParser;
+
+// One widget element's attributes, read through the parser's resolution rules.
+class ElementAttributes : public WidgetAttributeReader {
+public:
+    ElementAttributes(const SkinParser& parser, const TiXmlElement* element) : parser_(parser), element_(element) {}
+    bool color(const char* name, Color& color) const override;
+    int blendMode() const override;
+    const char* text(const char* name) const override { return textAttribute(element_, name); }
+
+private:
+    const SkinParser& parser_;
+    const TiXmlElement* element_;
+};
+
 class SkinParser {
+    friend class ElementAttributes;
 public:
     SkinParser(const TiXmlElement* root, SkinTables& tables, Skin& skin, SkinControlSource* controls)
         : root_(root), tables_(tables), skin_(skin), controls_(controls)
@@ -541,8 +557,12 @@ private:
             return;
         const bool custom = startsWithNoCase(type, kCustomPrefix);
         widget.typeName = upper(cut(custom ? type + kCustomPrefixLength : type, SkinField::typeName));
-        widget.control.reset(custom ? controls_->createCustomControl(widget, type + kCustomPrefixLength)
-                                    : controls_->createControl(widget.typeName.c_str()));
+        if (custom) {
+            const ElementAttributes attributes(*this, e);
+            widget.control.reset(controls_->createCustomControl(widget, type + kCustomPrefixLength, attributes));
+        } else {
+            widget.control.reset(controls_->createControl(widget.typeName.c_str()));
+        }
         if (!widget.control) {
             widget.typeName.clear();
             return;
@@ -742,6 +762,17 @@ private:
 };
 
 } // namespace
+
+bool ElementAttributes::color(const char* name, Color& color) const
+{
+    Color read = color;
+    if (!parser_.colorAttribute(element_, name, read, nullptr))
+        return false;
+    color = read;
+    return true;
+}
+
+int ElementAttributes::blendMode() const { return SkinParser::blendModeAttribute(element_); }
 
 bool Skin::load(bool full, const char* name, const char* extension, SkinControlSource* controls)
 {

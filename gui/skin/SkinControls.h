@@ -53,6 +53,17 @@ public:
     virtual void applySkinAttributes(const WidgetAttributes& attributes) = 0;
 };
 
+// The attributes of the widget a custom control is made for, resolved as the loader resolves
+// them (colour names through COLORLIST, DEFAULTLIST for absent ones).
+class WidgetAttributeReader {
+public:
+    virtual ~WidgetAttributeReader() = default;
+    // False, leaving color as it was, when the widget has no such attribute.
+    virtual bool color(const char* name, Color& color) const = 0;
+    virtual int blendMode() const = 0;
+    virtual const char* text(const char* name) const = 0;
+};
+
 // Where the loader gets its controls. The editor answers with the control factory of the
 // standard types and its own custom controls.
 class SkinControlSource {
@@ -66,6 +77,12 @@ public:
         (void)widget;
         (void)type;
         return nullptr;
+    }
+    // The same, with the widget's own attributes at hand.
+    virtual Control* createCustomControl(Widget& widget, const char* type, const WidgetAttributeReader& attributes)
+    {
+        (void)attributes;
+        return createCustomControl(widget, type);
     }
     // The host parameter bound to a widget's full name, or -1.
     virtual int32_t parameterIndex(const char* fullName)

@@ -47,7 +47,7 @@ TEST(HostQueries, RecordAndNames)
     EXPECT_EQ(e->version, 1);
     EXPECT_EQ(e->flags & (vst::effFlagsCanReplacing | vst::effFlagsProgramChunks | vst::effFlagsIsSynth),
               vst::effFlagsCanReplacing | vst::effFlagsProgramChunks | vst::effFlagsIsSynth);
-    EXPECT_EQ(e->flags & vst::effFlagsHasEditor, 0); // no window to offer yet
+    EXPECT_NE(e->flags & vst::effFlagsHasEditor, 0);
     EXPECT_EQ(text(e, vst::effGetEffectName), "Vemo Orvan");
     EXPECT_EQ(text(e, vst::effGetVendorString), "Vemo");
     EXPECT_EQ(text(e, vst::effGetProductString), "Orvan");
