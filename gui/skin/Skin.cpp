@@ -2,6 +2,7 @@
 
 #include "gui/DrawContext.h"
 #include "gui/skin/IncludeExpander.h"
+#include "gui/skin/StandardControlAttributes.h"
 
 #include <strings.h>
 #include <tinyxml.h>
@@ -605,8 +606,7 @@ private:
         }
 
         WidgetAttributes attributes = typeAttributes(e, widget.typeName, control, bitmap, translate != nullptr, enabled);
-        if (auto* configurable = dynamic_cast<SkinConfigurable*>(&control))
-            configurable->applySkinAttributes(attributes);
+        applyWidgetAttributes(control, attributes);
 
         if (const char* label = textAttribute(e, "LABEL"))
             makeLabel(instance, widget, e, skinBitmap, cut(label, SkinField::label));
@@ -751,8 +751,7 @@ private:
         a.hasText = true;
         a.text = text;
         widget.labelText = std::move(text);
-        if (auto* configurable = dynamic_cast<SkinConfigurable*>(label))
-            configurable->applySkinAttributes(a);
+        applyWidgetAttributes(*label, a);
     }
 
     const TiXmlElement* root_;
