@@ -76,6 +76,7 @@ public:
     View* keyFocus() const { return keyFocus_; }
     void endEdit(int32_t tag);
 
+    using View::getMousePosition;
     void getMousePosition(Point& where) const { where = lastMouse_; }
     bool getWindowPosition(Point& where) const;
     void createDrawContext();

@@ -21,10 +21,14 @@ void TextButton::setFont(int32_t index, float size, float weight, float interval
 
 void TextButton::setText(const char* format, ...)
 {
+    if (!format) {
+        setTextLiteral("");
+        return;
+    }
     char formatted[1024];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(formatted, sizeof formatted, format ? format : "", args);
+    std::vsnprintf(formatted, sizeof formatted, format, args);
     va_end(args);
     setTextLiteral(formatted);
 }

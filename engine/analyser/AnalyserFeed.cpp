@@ -43,9 +43,9 @@ void AnalyserFeed::writeSamples(const float* const* pair, int8_t source, int32_t
 
 void AnalyserFeed::publishSnapshot(bool cleared)
 {
-    const uint32_t start = sequence_.load(relaxed);
-    sequence_.store(start + 1, relaxed);
-    std::atomic_thread_fence(std::memory_order_release);
+    // An odd count marks the window being written; the acquiring increment keeps the window's
+    // stores after it (a read-modify-write in place of a fence, which ThreadSanitizer can follow).
+    const uint32_t start = sequence_.fetch_add(1, std::memory_order_acquire);
     snapshotCleared_.store(cleared, relaxed);
     if (!cleared)
         for (int32_t i = 0; i < kSpectrumWindow; ++i)
@@ -111,8 +111,8 @@ AnalyserFeed::SpectrumUpdate AnalyserFeed::takeSpectrum(float* out)
     if (!cleared)
         for (int32_t i = 0; i < kSpectrumWindow; ++i)
             out[i] = snapshot_[i].load(relaxed);
-    std::atomic_thread_fence(std::memory_order_acquire);
-    if (sequence_.load(relaxed) != before)
+    // The releasing read-modify-write keeps the window's loads before the second look at the count.
+    if (sequence_.fetch_add(0, std::memory_order_release) != before)
         return SpectrumUpdate::None;
     taken_ = before;
     return cleared ? SpectrumUpdate::Cleared : SpectrumUpdate::Window;

@@ -11,7 +11,6 @@ namespace orvan {
 
 namespace {
 
-constexpr float kDenormalGuard = 1e-18f;
 constexpr float kLineSeconds = 0.03f;
 constexpr float kGlideSeconds = 0.1f; // a changed delay closes 255/256 of the distance
 constexpr float kRampRate = 330.0f;   // wet and dry gains move at 330 / sample rate per sample

@@ -8,7 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <cstdio>
+
 #include <string>
 #include <sys/mount.h>
 #include <thread>
@@ -238,9 +239,15 @@ TEST_F(SearchStepsFixture, AFoundFolderIsLoadedAndEveryLaterOpenLoadsItAgain)
     EXPECT_EQ(port.found, std::vector<std::string>{expected});
     EXPECT_EQ(port.readyCalls, 1);
     EXPECT_FALSE(ContentSearchSteps::searchThreadRunning());
-    EXPECT_TRUE(std::regex_match(port.texts["BusyStatus.currentFile"],
-                                 std::regex("Volumes: 2     Folders: [0-9]+     Files: [0-9]+")))
-        << port.texts["BusyStatus.currentFile"];
+    const std::string& status = port.texts["BusyStatus.currentFile"];
+    int volumes = -1, folders = -1, files = -1, consumed = 0;
+    EXPECT_EQ(std::sscanf(status.c_str(), "Volumes: %d     Folders: %d     Files: %d%n", &volumes, &folders,
+                          &files, &consumed),
+              3)
+        << status;
+    EXPECT_EQ(size_t(consumed), status.size()) << status;
+    EXPECT_EQ(volumes, 2) << status;
+    EXPECT_TRUE(folders >= 0 && files >= 0) << status;
     first.close();
 
     FakeEditorPort again;
