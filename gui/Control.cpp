@@ -33,46 +33,50 @@ Control::Control(const Rect& size, ControlListener* listener, const Bitmap* bitm
     setDirty(true);
 }
 
+// Each setter works out the value first and stores it once, so a reader on the GUI thread
+// never sees an unclamped or half-converted value.
 void Control::setValue(float value)
 {
-    value_ = value;
-    if (boundType_ == BindType::ranged)
-        clampValue();
-    else
-        setIntValue(getIntValue());
+    value_ = boundType_ == BindType::ranged ? std::clamp(value, 0.0f, 1.0f) : valueOfInt(intValueOf(value));
 }
 
 void Control::clampValue()
 {
-    value_ = std::clamp(value_, 0.0f, 1.0f);
+    value_ = std::clamp(float(value_), 0.0f, 1.0f);
+}
+
+int32_t Control::intValueOf(float value) const
+{
+    const int32_t range = maximum_ - minimum_;
+    if (std::abs(range) == 1)
+        return value >= 0.5f ? maximum_ : minimum_;
+    const int32_t step = int32_t((float(range) + 0.99f) * value);
+    return minimum_ + std::min(range, step);
+}
+
+float Control::valueOfInt(int32_t n) const
+{
+    const int32_t range = maximum_ - minimum_;
+    const int32_t c = std::clamp(n, std::min(minimum_, maximum_), std::max(minimum_, maximum_));
+    if (std::abs(range) == 1)
+        return c == minimum_ ? 0.0f : 1.0f;
+    return range == 0 ? 0.0f : std::clamp(float(c - minimum_) / float(range), 0.0f, 1.0f);
 }
 
 int32_t Control::getIntValue() const
 {
-    const int32_t range = maximum_ - minimum_;
-    if (std::abs(range) == 1)
-        return value_ >= 0.5f ? maximum_ : minimum_;
-    const int32_t step = int32_t((float(range) + 0.99f) * value_);
-    return minimum_ + std::min(range, step);
+    return intValueOf(value_);
 }
 
 void Control::setIntValue(int32_t n)
 {
-    const int32_t range = maximum_ - minimum_;
-    const int32_t c = std::clamp(n, std::min(minimum_, maximum_), std::max(minimum_, maximum_));
-    if (std::abs(range) == 1) {
-        value_ = c == minimum_ ? 0.0f : 1.0f;
-        return;
-    }
-    value_ = range == 0 ? 0.0f : float(c - minimum_) / float(range);
-    clampValue();
+    value_ = valueOfInt(n);
 }
 
 void Control::setRangedValue(float x)
 {
     const int32_t range = maximum_ - minimum_;
-    value_ = range == 0 ? 0.0f : (x - float(minimum_)) / float(range);
-    clampValue();
+    value_ = range == 0 ? 0.0f : std::clamp((x - float(minimum_)) / float(range), 0.0f, 1.0f);
 }
 
 float Control::getRangedValue() const
@@ -130,7 +134,8 @@ bool Control::isDirty() const
 
 void Control::setDirty(bool dirty)
 {
-    lastDrawnValue_ = dirty ? value_ + 1.0f : value_;
+    const float value = value_;
+    lastDrawnValue_ = dirty ? value + 1.0f : value;
     dirty_ = dirty;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/RelaxedAtomic.h"
 #include "gui/View.h"
 
 #include <cstdint>
@@ -78,8 +79,9 @@ public:
 
 protected:
     ControlListener* listener_;
-    float lastDrawnValue_ = 1.0f;
-    float value_ = 0.0f;
+    // Written by setValue from any thread; the GUI thread compares them to find what to draw.
+    RelaxedAtomic<float> lastDrawnValue_ = 1.0f;
+    RelaxedAtomic<float> value_ = 0.0f;
     float defaultValue_ = 0.5f;
     int32_t minimum_ = 0;
     int32_t maximum_ = 127;
@@ -98,6 +100,8 @@ protected:
 
 private:
     uint32_t clickClock() const;
+    int32_t intValueOf(float value) const;
+    float valueOfInt(int32_t n) const;
 };
 
 } // namespace orvan

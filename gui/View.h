@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gui/Rect.h"
+#include "gui/RelaxedAtomic.h"
 #include "platform/vst/VstAbi.h"
 
 #include <cstdint>
@@ -103,7 +104,7 @@ protected:
     Frame* parent_ = nullptr;
     uint32_t buttonMask_ = ~0u;
     int32_t tag_ = -1;
-    bool dirty_ = false;
+    RelaxedAtomic<bool> dirty_ = false;
     bool mouseEnabled_ = true;
     bool disabled_ = false;
     int32_t hover_ = 0;

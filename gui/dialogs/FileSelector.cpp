@@ -1,6 +1,7 @@
 #include "gui/dialogs/FileSelector.h"
 
 #include "gui/dialogs/DesktopFileDialog.h"
+#include "gui/dialogs/KitFileDialog.h"
 
 #include <algorithm>
 #include <cstring>
@@ -39,7 +40,10 @@ FileDialogBackend* fileDialogBackend()
     if (installed)
         return installed;
     static DesktopFileDialog desktop;
-    return desktop.available() ? &desktop : nullptr;
+    if (desktop.available())
+        return &desktop;
+    static KitFileDialog kit;
+    return &kit;
 }
 
 void FileSelector::setInitialFolder(const char* path)

@@ -53,8 +53,8 @@ public:
     virtual bool run(const FileDialogSpec& spec, std::vector<std::string>& paths) = 0;
 };
 
-// The backend every FileSelector uses: the desktop chooser when one is installed, else none
-// (dialogs then answer as cancelled). Tests install a scripted one; null restores the default.
+// The backend every FileSelector uses: the desktop chooser when one is installed, else the
+// kit's own dialog (which answers as cancelled without a display). Tests install a scripted one; null restores the default.
 void setFileDialogBackend(FileDialogBackend* backend);
 FileDialogBackend* fileDialogBackend();
 
