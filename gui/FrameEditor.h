@@ -23,4 +23,18 @@ public:
     virtual void switchSkin(const char* name) = 0;
 };
 
+// An owner with no host behind it (a dialog of the kit's own, a test scene): input is always
+// taken, and everything else goes nowhere.
+class QuietFrameEditor : public FrameEditor {
+public:
+    bool isInputBlocked() const override { return false; }
+    void beginEdit(int32_t) override {}
+    void endEdit(int32_t) override {}
+    void mouseEnteredControl(View*) override {}
+    void mouseMovedOverControl(View*) override {}
+    void mouseExitedControl(View*) override {}
+    void onGesture(const char*) override {}
+    void switchSkin(const char*) override {}
+};
+
 } // namespace orvan

@@ -63,18 +63,8 @@ private:
     bool& closed_;
 };
 
-// The dialog's frame has no host behind it: input is always taken, edits go nowhere.
-class DialogOwner : public FrameEditor {
-public:
-    bool isInputBlocked() const override { return false; }
-    void beginEdit(int32_t) override {}
-    void endEdit(int32_t) override {}
-    void mouseEnteredControl(View*) override {}
-    void mouseMovedOverControl(View*) override {}
-    void mouseExitedControl(View*) override {}
-    void onGesture(const char*) override {}
-    void switchSkin(const char*) override {}
-};
+// The dialog's frame has no host behind it.
+using DialogOwner = QuietFrameEditor;
 
 TextButton* makeButton(Frame& frame, const Rect& rect, ControlListener* listener, const char* text)
 {

@@ -12,17 +12,7 @@
 namespace orvan {
 namespace {
 
-class IdleEditor : public FrameEditor {
-public:
-    bool isInputBlocked() const override { return false; }
-    void beginEdit(int32_t) override {}
-    void endEdit(int32_t) override {}
-    void mouseEnteredControl(View*) override {}
-    void mouseMovedOverControl(View*) override {}
-    void mouseExitedControl(View*) override {}
-    void onGesture(const char*) override {}
-    void switchSkin(const char*) override {}
-};
+using IdleEditor = QuietFrameEditor;
 
 // Draws a bar of its value, so every draw reads the value the other thread writes.
 class BarControl : public Control {

@@ -12,17 +12,7 @@
 
 namespace orvan::test {
 
-// An editor that takes every call and does nothing.
-struct QuietEditor : FrameEditor {
-    bool isInputBlocked() const override { return false; }
-    void beginEdit(int32_t) override {}
-    void endEdit(int32_t) override {}
-    void mouseEnteredControl(View*) override {}
-    void mouseMovedOverControl(View*) override {}
-    void mouseExitedControl(View*) override {}
-    void onGesture(const char*) override {}
-    void switchSkin(const char*) override {}
-};
+using QuietEditor = QuietFrameEditor;
 
 // A width x height frame at zoom 1 on a headless window; the frame owns the port.
 struct HeadlessFrame {
