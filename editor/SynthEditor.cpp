@@ -1,5 +1,7 @@
 #include "editor/SynthEditor.h"
 
+#include "editor/EditorNames.h"
+
 #include "editor/analysers/Oscilloscope.h"
 #include "editor/analysers/SpectrumView.h"
 #include "editor/views/ArpPatternView.h"
@@ -23,90 +25,9 @@
 
 namespace orvan {
 
-namespace {
+using namespace editor_names;
 
-// The analysers' and the feature matrix's colours where the skin gives none.
-constexpr Color kFill{72, 204, 192, 255};
-constexpr Color kMarked{232, 170, 64, 255};
-constexpr Color kText{244, 246, 248, 255};
 
-// What the module bypass bit of a context byte means for the editor.
-constexpr int8_t kBypassedBit = 2;
-constexpr float kBypassedAlpha = 0.75f;
-
-struct Overlay {
-    const char* control;
-    int moduleByte;
-};
-constexpr Overlay kOverlays[] = {
-    {"FilterModifier.disabled", kModuleFilterModifier}, {"AmpModifier.disabled", kModuleAmpModifier},
-    {"Filter.disabled", kModuleMasterFilter},           {"Delay.disabled", kModuleMasterDelay},
-    {"Reverb.disabled", kModuleReverb},
-};
-
-// The lists that scroll by the page scroll speed.
-constexpr const char* kScrollingLists[] = {"Library.Category", "Library.Preset", "Arpeggiator_lib.Preset",
-                                           "TranceGate_lib.Preset", "IFX_lib.Preset", "System.Expansions"};
-
-constexpr const char* kScreens[SynthEditor::kScreenCount] = {
-    "Library", "Modulation", "Arpeggiator", "TranceGate", "Frequency", "Mix", "Live", "System", "BusyStatus"};
-constexpr const char* kDisplayPanelGroups[SynthEditor::kDisplayPanels] = {"Preset", "Readout", "Import", "Loading"};
-constexpr const char* kInfoGroups[SynthEditor::kInfoDisplays] = {"Rating", "Info", "Mem", "Author"};
-constexpr const char* kFrequencyPages[] = {"Freq_FFT", "Freq_Oscilloscope"};
-constexpr const char* kMixFeaturePages[] = {"FeaturesOsc", "OutputEQ", "IFX_lib"};
-constexpr const char* kInsertEffects[InsertSlotSection::kEffectTypes] = {
-    "Chorus", "Flanger", "Phaser", "Ensemble", "Degrader", "Distortion", "AnalogPhaser", "StereoEnhancer", "RingMod",
-    "Gate", "Compressor"};
-
-// The editor's bytes of the bank properties, from byte 282 on.
-enum EditorByte : int { kScreenByte, kInfoByte, kModulationPage, kInsertSlot, kMixFeaturePage, kArpPanel, kGatePanel };
-constexpr int kAnalyserTypeByte = 0; // bank byte 9, the first analyser byte
-
-constexpr int kModSlots = 10;
-constexpr int kLfos = 2;
-constexpr int kOscMatrixSlots = 4;
-constexpr int kOctaveUpByte = 56;
-constexpr int kLfoSyncedByte = 2;
-constexpr int kGlobalOnByte = 32; // of "PRESET_ARP" and "PRESET_TG"
-constexpr int32_t kPatternWidthWithLibrary = 134;
-constexpr int32_t kPatternWidthExtended = 288;
-constexpr int kMaxParameterBits = 64;
-
-template <size_t N>
-const char* nameAt(const char* const (&table)[N], int index)
-{
-    return index >= 0 && size_t(index) < N ? table[index] : nullptr;
-}
-
-// Group names built from our own formats: "Slot%d.ModMatrixSlot" and the like.
-struct GroupName {
-    char text[64];
-    GroupName(const char* format, int n) { std::snprintf(text, sizeof text, format, n); }
-    GroupName(const char* format, int n, const char* name) { std::snprintf(text, sizeof text, format, n, name); }
-    operator const char*() const { return text; }
-};
-
-// Texts the editor puts into controls are set as they stand, never as formats.
-void setControlText(Control* control, const char* text)
-{
-    if (auto* edit = dynamic_cast<TextEdit*>(control))
-        edit->setTextLiteral(text);
-    else if (auto* button = dynamic_cast<TextButton*>(control))
-        button->setTextLiteral(text);
-    else
-        return;
-    control->setDirty(true);
-}
-
-} // namespace
-
-void EditorListener::valueChanged(Control* control)
-{
-    if (!control)
-        return;
-    if (GroupInstance* group = editor_.layouts().groupOfControl(control); group && group->mutual)
-        editor_.radioClicked(control);
-}
 
 SynthEditor::SynthEditor(Synth* synth, const char* const* parameterNames, const char* skinPath)
     : GuiEditor(synth, &editorListener_, parameterNames, skinPath, builtinSkinPackage().data(),
@@ -193,8 +114,10 @@ void SynthEditor::idle()
                 }
             }
             if (synth_) {
-                analyserIdle_.step(synth_->analyserFeed(), frequencyPage_ == 0 ? spectrum_ : nullptr,
-                                   frequencyPage_ == 1 ? oscilloscope_ : nullptr);
+                idleAnalysers();
+                idleBrowser();
+                idleNews();
+                idleContent();
                 const PresetRecord& record = synth_->presetRecord();
                 if (arpPattern_)
                     arpPattern_->setPlayPosition(record.arpeggiator[kGlobalOnByte] ? float(synth_->getArpPosition()) : -1.0f);
@@ -221,14 +144,6 @@ void SynthEditor::applyPendingParameters()
             GuiEditor::setParameter(index, 0.0f);
 }
 
-void SynthEditor::updateControls(bool force)
-{
-    if (!force && !open_)
-        return;
-    for (int index = 0; index < kMaxParameterBits; ++index)
-        GuiEditor::setParameter(index, 0.0f);
-    updateDisabledOverlays();
-}
 
 void SynthEditor::setPresetNameText(const char* text)
 {
@@ -253,24 +168,6 @@ void SynthEditor::setLoadProgress(int32_t slot, float fraction)
     progress_.store(fraction, std::memory_order_relaxed);
 }
 
-void SynthEditor::bindSkinElements(bool force)
-{
-    if (!force && !open_)
-        return;
-    const bool loaded = frame() != nullptr;
-    auto find = [&](const char* name) { return loaded ? findControl(name) : nullptr; };
-    midiLamp_ = find("MIDI.receiveLED");
-    arpPattern_ = dynamic_cast<ArpPatternView*>(find("Arpeggiator.pattern"));
-    gatePattern_ = dynamic_cast<GatePatternView*>(find("Trancegate.pattern"));
-    oscilloscope_ = dynamic_cast<Oscilloscope*>(find("Freq_Oscilloscope.oscilloscope"));
-    spectrum_ = dynamic_cast<SpectrumView*>(find("Freq_FFT.fft"));
-    readout_ = find("Readout.readout");
-    presetName_ = find("Preset.Name");
-    for (size_t i = 0; i < std::size(kOverlays); ++i)
-        overlays_[i] = find(kOverlays[i].control);
-    LayerEntry* layer = loaded ? layouts().findLayer("Screen") : nullptr;
-    screenLayer_ = layer ? layer->layer.get() : nullptr;
-}
 
 Control* SynthEditor::createCustomControl(Widget&, const char* type, const WidgetAttributeReader& attributes)
 {
@@ -627,22 +524,5 @@ bool SynthEditor::switchLayoutByName(const char* name)
     return false;
 }
 
-void SynthEditor::radioClicked(Control* control)
-{
-    GroupInstance* group = layouts().groupOfControl(control);
-    if (!group)
-        return;
-    layouts().selectRadioMember(control);
-    int index = 0;
-    for (const auto& widget : group->widgets) {
-        if (widget->control.get() == control)
-            break;
-        ++index;
-    }
-    if (strcasecmp(group->name.c_str(), "ScreenSelector") == 0 && synth_) {
-        bankState()[kScreenByte] = int8_t(index);
-        switchScreen(index);
-    }
-}
 
 } // namespace orvan

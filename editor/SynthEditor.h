@@ -104,6 +104,46 @@ public:
     bool isEditorOpen() const { return open_; }
     Synth* synth() const { return synth_; }
 
+    // preset browser and the preset-kind libraries (BrowserActions.cpp)
+    void fillPresetList();
+    void onCategoryMenu(const char* item);
+    void renameCategoryEntry(const char* text, bool changed);
+    void loadSelectedPreset();
+    void onPresetMenu(const char* item);
+    void renamePreset(const char* text);
+    void buildPresetMenus();
+    void saveCurrentPreset();
+    void selectPreviousPreset();
+    void selectNextPreset();
+    void ratePreset(int32_t rating);
+    void loadArpPreset();
+    void onArpLibraryMenu(const char* item);
+    void renameArpPreset(const char* text);
+    void saveArpPreset();
+    void loadGatePreset();
+    void onGateLibraryMenu(const char* item);
+    void renameGatePreset(const char* text);
+    void saveGatePreset();
+    void loadFxPreset();
+    void onFxLibraryMenu(const char* item);
+    void renameFxPreset(const char* text);
+    void saveFxSlotPreset();
+    void saveAllFxPreset();
+
+    // analysers and meters (AnalyserActions.cpp)
+    void onFrequencyControl(const char* rest, Control* control);
+    void applyAnalyserZoom();
+
+    // news panel (NewsActions.cpp)
+    void clearNewsContent();
+    void showNewsPackage();
+    void openNewsLink();
+    void restartNews();
+
+    // content search and import (ContentActions.cpp)
+    void rescanDesktop();
+    void chooseAndImportPackages();
+
 private:
     friend class EditorListener;
     void readSettings();
@@ -116,6 +156,16 @@ private:
     void applyPendingParameters();
     void radioClicked(Control* control);
     void applyPendingPresetName();
+
+    // each topic's part of the binding pass after a skin load, and of idle
+    void bindLibraryLists();
+    void idleBrowser();
+    void bindAnalyserElements();
+    void idleAnalysers();
+    void bindNewsElements();
+    void idleNews();
+    void bindContentElements();
+    void idleContent();
 
     Synth* synth_;
     EditorListener editorListener_{*this};
