@@ -27,5 +27,8 @@ void SynthEditor::applyAnalyserZoom()
 {
 }
 
+void SynthEditor::updateMemoryDisplay()
+{
+}
 
 } // namespace orvan

@@ -112,5 +112,8 @@ void SynthEditor::saveAllFxPreset()
 {
 }
 
+void SynthEditor::writeBrowserSelection()
+{
+}
 
 } // namespace orvan

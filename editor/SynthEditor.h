@@ -129,10 +129,12 @@ public:
     void renameFxPreset(const char* text);
     void saveFxSlotPreset();
     void saveAllFxPreset();
+    void writeBrowserSelection(); // into the bank properties, at close
 
     // analysers and meters (AnalyserActions.cpp)
     void onFrequencyControl(const char* rest, Control* control);
     void applyAnalyserZoom();
+    void updateMemoryDisplay();
 
     // news panel (NewsActions.cpp)
     void clearNewsContent();
