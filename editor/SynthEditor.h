@@ -146,6 +146,16 @@ public:
     void rescanDesktop();
     void chooseAndImportPackages();
 
+    // the control listener's calls into the control binding (ListenerSeams.cpp, until the
+    // binding's own arrive)
+    void swapInsertSlots();
+    void updateFeatureMatrix();
+
+    // the control listener (EditorListener.cpp): the master filter's type byte as its
+    // controls show it, type x 3 + slope
+    int8_t* filterTypeVariable() { return &filterType_; }
+    int8_t* filterSlopeVariable() { return &filterSlope_; }
+
 private:
     friend class EditorListener;
     void readSettings();
@@ -200,6 +210,13 @@ private:
     std::mutex presetNameLock_;
     std::string pendingPresetName_;
     bool presetNamePending_ = false;
+
+    // the control listener (EditorListener.cpp)
+    friend struct ListenerRows;
+    void switchSkinFromList(Control* list);
+    int8_t filterType_ = 0;  // the master filter's type byte split: type x 3 + slope
+    int8_t filterSlope_ = 0;
+    uint8_t exportUltraQuality_ = 0; // the back side's copy of the synth's flag
 };
 
 } // namespace orvan

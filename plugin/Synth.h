@@ -10,6 +10,7 @@
 #include "plugin/SharedState.h"
 #include "plugin/SynthBase.h"
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <string_view>
@@ -109,7 +110,12 @@ public:
     const char* arpPresetsFolder() const { return arpPresetsFolder_; }
     const char* gatePresetsFolder() const { return gatePresetsFolder_; }
     const char* effectPresetsFolder() const { return effectPresetsFolder_; }
-    bool exportUltraQuality() const { return exportUltraQuality_; }
+    // The editor's back side switches it while the audio thread reads it at every block.
+    bool exportUltraQuality() const
+    {
+        return std::atomic_ref<bool>(const_cast<bool&>(exportUltraQuality_)).load(std::memory_order_relaxed);
+    }
+    void setExportUltraQuality(bool on) { std::atomic_ref<bool>(exportUltraQuality_).store(on, std::memory_order_relaxed); }
 
 private:
     void chooseSkin();

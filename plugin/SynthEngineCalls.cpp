@@ -52,7 +52,7 @@ void Synth::EngineHostAdapter::setMidiInput(int32_t transpose, float velocityCur
 
 bool Synth::EngineHostAdapter::ultraQualityExport()
 {
-    return synth_.exportUltraQuality_ && synth_.getCurrentProcessLevel() == vst::kVstProcessLevelOffline;
+    return synth_.exportUltraQuality() && synth_.getCurrentProcessLevel() == vst::kVstProcessLevelOffline;
 }
 
 void Synth::EngineHostAdapter::feedAnalyser(float* const* pair, int32_t frames)
