@@ -1,12 +1,14 @@
 #include "gui/PngWriter.h"
 #include "tools/testhost/Plugin.h"
 #include "tools/testhost/cli/Commands.h"
+#include "tools/testhost/cli/DragGesture.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <unistd.h>
 #include <vector>
@@ -45,6 +47,8 @@ bool saveWindow(Display* display, Window window, int width, int height, const st
 
 int runEdit(const Options& options)
 {
+    const std::optional<DragGesture> drag =
+        options.drag.empty() ? std::nullopt : std::optional<DragGesture>(parseDragGesture(options.drag));
     HostConfig config;
     std::string error;
     auto plugin = Plugin::load(options.plugin, config, &error);
@@ -91,6 +95,10 @@ int runEdit(const Options& options)
         usleep(kIdlePause);
     }
     int status = 0;
+    if (drag && !performDrag(d, window, *drag, *plugin, idle)) {
+        std::fprintf(stderr, "orvan-host: the X server has no test extension for --drag\n");
+        status = 1;
+    }
     if (!options.screenshot.empty() && !saveWindow(d, window, width, height, options.screenshot)) {
         std::fprintf(stderr, "orvan-host: cannot write %s\n", options.screenshot.c_str());
         status = 1;

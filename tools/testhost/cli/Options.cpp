@@ -56,7 +56,8 @@ const char* usage()
     return "usage: orvan-host info PLUGIN\n"
            "       orvan-host render PLUGIN [options]\n"
            "       orvan-host bench PLUGIN [--blocks 32,64,...] [--seconds S] [--rate HZ]\n"
-           "       orvan-host edit PLUGIN [--screenshot PNG] [--idles N] [--cycles N]   (needs an X display)\n"
+           "       orvan-host edit PLUGIN [--screenshot PNG] [--idles N] [--cycles N] [--drag X,Y,DY]\n"
+           "                                   (needs an X display; --drag prints the edits the host saw)\n"
            "render options:\n"
            "  --midi FILE          score (.txt, our text format) or standard MIDI file (.mid)\n"
            "  --note KEY[:VEL[:S]] hold a note (repeatable); KEY is a number or a name like C4\n"
@@ -100,6 +101,8 @@ Options parseOptions(int argc, char** argv)
             o.idles = number<int>(value(), "--idles");
         else if (arg == "--cycles")
             o.cycles = number<int>(value(), "--cycles");
+        else if (arg == "--drag")
+            o.drag = value();
         else if (arg == "--note")
             o.notes.push_back(parseNote(value()));
         else if (arg == "--tempo")

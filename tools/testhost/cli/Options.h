@@ -37,6 +37,7 @@ struct Options {
     std::string screenshot;  // edit
     int idles = 20;          // edit: idle calls before the screenshot
     int cycles = 0;          // edit: open/close rounds before the one shown
+    std::string drag;        // edit: X,Y,DY of a mouse drag after the idle calls
 };
 
 // Throws std::runtime_error with a message for the user.
