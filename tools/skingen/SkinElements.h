@@ -124,7 +124,7 @@ inline std::vector<WidgetDef> moduleFrame()
 
 inline std::vector<WidgetDef> libraryPanel()
 {
-    std::vector<WidgetDef> w = {text("Name", "Name"), context("Name.context")};
+    std::vector<WidgetDef> w = {text("Name", "Name"), context("Context->Name")};
     append(w, list("Preset", "Presets"));
     return w;
 }
