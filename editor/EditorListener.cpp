@@ -40,6 +40,7 @@ constexpr int kFilterTypes = 4;
 constexpr int kFilterSlopes = 3;
 constexpr int kDelayTypes = 4;
 constexpr int kReverbTypes = 3;
+constexpr int kFontSizes = 3;
 constexpr int kSavedSearchEntry = 3;      // a category list entry that is a saved search
 constexpr int32_t kPresetNameLimit = 23;  // characters of a program name
 constexpr size_t kEditedTextBytes = 256;  // a renamed entry: at most 255 characters
@@ -274,7 +275,7 @@ struct ListenerRows {
     static void cycleFontSize(ListenerChange& c)
     {
         SynthEditor& e = c.editor;
-        e.settings_.fontSize = wrapped(e.settings_.fontSize + 1, 3);
+        e.settings_.fontSize = wrapped(e.settings_.fontSize + 1, kFontSizes);
         e.bindSkinElements(false);
         synth(c).writeIntSetting("fontSize", e.settings_.fontSize);
     }
@@ -629,7 +630,7 @@ void SynthEditor::switchSkinFromList(Control* control)
     // The text is outside input: only a plain name the skin catalog lists, never a path.
     char base[DropList::kItemBytes];
     skinBaseName(text, base, sizeof base);
-    if (!text[0] || std::strcmp(base, text) != 0 || std::strchr(text, '\\') || equals(text, "..") ||
+    if (!text[0] || std::strcmp(base, text) != 0 || std::strchr(text, '\\') || equals(text, ".") || equals(text, "..") ||
         skinCatalog().find("%s", kCatalogFolder, text) < 0)
         return;
     const ContentInfo* info = findContentInfo(base);
