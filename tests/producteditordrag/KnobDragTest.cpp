@@ -21,20 +21,28 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Where a control of the built-in skin's Main layout sits, from the editor in a headless window.
-Rect controlRect(const char* name)
+// Where a control of the built-in skin's Main layout sits, from the editor in a headless window,
+// and the host parameter it edits.
+struct Placed {
+    Rect size;
+    int32_t parameter = -1;
+};
+
+Placed placeOf(const char* name)
 {
     test::TestHost host;
     Synth synth(&test::TestHost::callback);
     auto* editor = new SynthEditor(&synth, synth.parameterNames(), synth.skinPath());
     synth.attachEditor(editor);
     editor->setPortFactory([](void*, int32_t w, int32_t h) { return std::make_unique<HeadlessWindowPort>(w, h); });
-    Rect size;
+    Placed placed;
     if (editor->open(nullptr))
-        if (Control* control = editor->findControl(name))
-            control->getViewSize(size);
+        if (Control* control = editor->findControl(name)) {
+            control->getViewSize(placed.size);
+            placed.parameter = control->getTag();
+        }
     editor->close();
-    return size;
+    return placed;
 }
 
 struct HostLine {
@@ -66,8 +74,11 @@ TEST(KnobDrag, TheHostHearsTheEditAndItsAutomation)
     const fs::path root = fs::temp_directory_path() / ("orvan-knob-drag-" + std::to_string(::getpid()));
     fs::create_directories(root);
     ::setenv("XDG_CONFIG_HOME", root.c_str(), 1);
-    const Rect knob = controlRect("Delay.mix");
+    const Placed placed = placeOf("Delay.mix");
+    const Rect& knob = placed.size;
+    const int mix = placed.parameter;
     ASSERT_GT(knob.width(), 0);
+    ASSERT_GE(mix, 0);
     const int x = (knob.left + knob.right) / 2, y = (knob.top + knob.bottom) / 2;
 
     test::XvfbServer server;
@@ -83,13 +94,6 @@ TEST(KnobDrag, TheHostHearsTheEditAndItsAutomation)
     std::stringstream told;
     told << text.rdbuf();
     SCOPED_TRACE("the host was told:\n" + told.str());
-    int mix = -1;
-    {
-        test::TestHost host;
-        Synth synth(&test::TestHost::callback);
-        mix = synth.findParameter("Delay.mix");
-    }
-    ASSERT_GE(mix, 0);
     // what the host was told, in order: begin, the automation of each step, end
     const std::string m = std::to_string(mix);
     std::vector<std::string> sequence;
