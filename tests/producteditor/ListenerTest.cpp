@@ -6,6 +6,7 @@
 #include "editor/views/GatePatternView.h"
 #include "gui/DropList.h"
 #include "gui/ListDisplay.h"
+#include "gui/TextEdit.h"
 #include "platform/HeadlessMessageBox.h"
 #include "platform/window/HeadlessWindowPort.h"
 #include "plugin/Synth.h"
@@ -155,6 +156,14 @@ TEST_F(Listener, RowsWriteTheirBytesAndSwitchTheirPages)
              r.bank.analyser[0] = 0;
          },
          [](const PresetRecord&, const SynthEditor& e) { EXPECT_EQ(e.frequencyPage(), 0); }},
+        // the edited name, cut to a program name's 23 characters and kept literally
+        {"Preset.Name", 0.0f,
+         [](PresetRecord&, SynthEditor& e) {
+             dynamic_cast<TextEdit*>(e.findControl("Preset.Name"))->setTextLiteral("Pad %s%n with a long tail of words");
+         },
+         [](const PresetRecord& r, const SynthEditor&) { EXPECT_STREQ(r.prop.name, "Pad %s%n with a long ta"); }},
+        {"Library.Category", 0.0f, [](PresetRecord& r, SynthEditor&) { std::strcpy(r.bank.loadedCategory, "Bass"); },
+         [](const PresetRecord& r, const SynthEditor&) { EXPECT_STREQ(r.bank.loadedCategory, ""); }},
         {"FXSelector.Insert2", 1.0f,
          [](PresetRecord& r, SynthEditor& e) {
              e.switchScreen(SynthEditor::kMix);
@@ -305,6 +314,9 @@ TEST_F(Listener, TheBackSideWritesItsSettings)
     EXPECT_FALSE(warn);
     EXPECT_TRUE(ultra);
     EXPECT_EQ(pageSpeed, 4);
+
+    change("About.About", 1.0f); // the back side's own rows only: its About button does nothing
+    EXPECT_TRUE(shown("Backside"));
 
     change("Backside.Return", 1.0f);
     EXPECT_EQ(editor->layouts().currentLayout(), 0);
