@@ -166,7 +166,7 @@ inline const std::vector<GroupDef>& groupDefs()
             d.push_back({"Info", 260, 68, "", false, w});
         }
         {
-            std::vector<WidgetDef> w = {text("mem", "")};
+            std::vector<WidgetDef> w = {number("mem", "Sample memory, MB")};
             append(w, infoSwitches());
             d.push_back({"Mem", 260, 68, "", false, w});
         }
