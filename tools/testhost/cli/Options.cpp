@@ -57,6 +57,8 @@ const char* usage()
            "       orvan-host render PLUGIN [options]\n"
            "       orvan-host bench PLUGIN [--blocks 32,64,...] [--seconds S] [--rate HZ]\n"
            "       orvan-host edit PLUGIN [--screenshot PNG] [--idles N] [--cycles N]   (needs an X display)\n"
+           "                       [--chunk FILE [--bank]] [--note KEY[:VEL]] [--rate HZ] [--block FRAMES]\n"
+           "                       with notes, a block is rendered before each idle call\n"
            "render options:\n"
            "  --midi FILE          score (.txt, our text format) or standard MIDI file (.mid)\n"
            "  --note KEY[:VEL[:S]] hold a note (repeatable); KEY is a number or a name like C4\n"
