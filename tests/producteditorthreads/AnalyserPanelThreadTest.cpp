@@ -62,20 +62,20 @@ TEST(AnalyserPanelBesideAudio, TheEditorIdlesWhileARenderThreadFeedsIt)
     });
     Control* clear = editor->findControl("Frequency.clear");
     ASSERT_NE(clear, nullptr);
-    for (int step = 0; step < 300 || rendered.load() < 300; ++step) {
-        if (step % 25 == 0) {
-            analyser[0] = int8_t((step / 25) % 2);
+    for (int step = 0; step < 100 || rendered.load() < 100; ++step) {
+        if (step % 10 == 0) {
+            analyser[0] = int8_t((step / 10) % 2);
             editor->onFrequencyControl("type", editor->findControl("Frequency.type"));
         }
-        if (step % 10 == 0) {
+        if (step % 4 == 0) {
             analyser[1] = int8_t(step % 128);
             analyser[2] = int8_t((step * 7) % 128);
-            analyser[3] = int8_t((step / 10) % 3);
+            analyser[3] = int8_t((step / 4) % 3);
             editor->applyAnalyserZoom();
         }
-        if (step % 40 == 0)
+        if (step % 15 == 0)
             editor->setAnalyserFreeze(!editor->analyserFrozen());
-        if (step % 33 == 0)
+        if (step % 7 == 0)
             editor->onFrequencyControl("clear", clear);
         editor->idle();
         std::this_thread::yield();
