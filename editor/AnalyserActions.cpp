@@ -107,7 +107,8 @@ void SynthEditor::idleLoadAndVoices()
     if (loadDisplays_[0] && loadDisplays_[1]) {
         const int32_t percent = loadPercent(float(synth_->cpuLoad()));
         for (Control* display : loadDisplays_) {
-            const auto [low, high] = std::minmax(display->minimum(), display->maximum());
+            const int32_t low = std::min(display->minimum(), display->maximum());
+            const int32_t high = std::max(display->minimum(), display->maximum());
             if (display->getIntValue() != std::clamp(percent, low, high)) {
                 display->setIntValue(percent);
                 display->setDirty(true);
