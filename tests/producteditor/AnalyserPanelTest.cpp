@@ -229,6 +229,14 @@ TEST_F(AnalyserPanel, TheSpectrumShowsTheNoteFreezeHoldsItAndClearEmptiesIt)
     editor->setAnalyserFreeze(false);
     play(8);
     EXPECT_GT(loudestLevel(*view), 30.0f);
+
+    // The frequency axis is labelled from the host's rate.
+    synth->suspend();
+    synth->setSampleRate(48000.0f);
+    synth->resume();
+    play(1);
+    EXPECT_EQ(view->sampleRate(), 48000.0);
+    EXPECT_EQ(view->layout().topBin, 682);
 }
 
 TEST_F(AnalyserPanel, ZoomAndWindowComeFromTheBankBytes)
