@@ -86,4 +86,8 @@ inline void setControlText(Control* control, const char* text)
     control->setDirty(true);
 }
 
+// The analyser's bank bytes 9 to 13, as indexes into BankPropSection::analyser.
+enum AnalyserByte : int { kAnalyserType, kAnalyserZoomX, kAnalyserZoomY, kAnalyserSource, kAnalyserFilled };
+inline constexpr float kByteToUnit = 0.007874016f; // 1/127 in single precision
+
 } // namespace orvan::editor_names

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "editor/analysers/AnalyserIdle.h"
+#include "editor/analysers/MeterDisplays.h"
 #include "gui/editorbase/GuiEditor.h"
 #include "plugin/ProductEditor.h"
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 
@@ -135,6 +137,11 @@ public:
     void onFrequencyControl(const char* rest, Control* control);
     void applyAnalyserZoom();
     void updateMemoryDisplay();
+    // What the bound "Frequency.freeze" toggle writes: the analysers keep what they show.
+    void setAnalyserFreeze(bool freeze) { analyserFreeze_ = freeze ? 1 : 0; }
+    bool analyserFrozen() const { return analyserFreeze_ != 0; }
+    // The level meters' clock in milliseconds (wrapping); a steady clock unless replaced.
+    void setMeterClock(std::function<uint32_t()> clock);
 
     // news panel (NewsActions.cpp)
     void clearNewsContent();
@@ -217,6 +224,17 @@ private:
     int8_t filterType_ = 0;  // the master filter's type byte split: type x 3 + slope
     int8_t filterSlope_ = 0;
     uint8_t exportUltraQuality_ = 0; // the back side's copy of the synth's flag
+    // analysers, level meters, load, voice and memory displays (AnalyserActions.cpp)
+    void idleLevelMeters();
+    void idleLoadAndVoices();
+    Control* levelLamps_[2][LevelLamps::kLamps] = {};
+    LevelLamps lampLevels_[2];
+    Control* memoryDisplay_ = nullptr;
+    Control* loadDisplays_[2] = {};
+    Control* voiceDisplays_[2] = {};
+    std::function<uint32_t()> meterClock_;
+    uint32_t meterTick_ = 0;
+    int8_t analyserFreeze_ = 0;
 };
 
 } // namespace orvan

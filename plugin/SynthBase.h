@@ -172,6 +172,8 @@ public:
     void setTargetGain(int i, float gain) { targetGain_[i] = gain; }
     bool isMuted() const { return mute_.load(); }
     double cpuLoad() const { return cpuLoad_.load(std::memory_order_relaxed); }
+    // The voices that played in the last block, for displays on other threads.
+    int32_t activeVoices() const { return activeVoices_.load(std::memory_order_relaxed); }
     BlockGate& blockGate() { return gate_; }
     const EventQueue& eventQueue() const { return events_; }
     // Written by preset application beside processEvents: relaxed atomic stores and loads.
@@ -245,6 +247,7 @@ protected:
     std::atomic<std::thread::id> processThread_{};
     double counterPeriod_ = 0.0;
     std::atomic<double> cpuLoad_{0.0};
+    std::atomic<int32_t> activeVoices_{0};
     double blockStart_ = 0.0;
 };
 

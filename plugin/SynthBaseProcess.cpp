@@ -168,6 +168,7 @@ void SynthBase::renderPiece(float** inputs, float** outputs, int32_t frames, con
         }
 
     updateMidiLamps(frames);
+    activeVoices_.store(voices_.activeCount(), std::memory_order_relaxed);
 }
 
 // In replacing mode the gain is applied to the rendered buffer in place; in accumulating

@@ -21,6 +21,9 @@ public:
     void setBuffer(const std::atomic<float>* ring, int32_t capacity, int32_t window, int32_t writePosition);
     void setVerticalZoom(float zoom) { verticalZoom_ = zoom; }
     void setFilled(bool filled) { filled_ = filled; }
+    float verticalZoom() const { return verticalZoom_; }
+    bool filled() const { return filled_; }
+    int32_t window() const { return window_; }
 
     void setViewSize(const Rect& size) override;
     void draw(DrawContext& context) override;

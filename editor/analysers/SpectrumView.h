@@ -23,7 +23,13 @@ public:
     void setSampleRate(double rate) { sampleRate_ = rate; }
     // 1.0 shows 40 dB, 0.0 shows 100 dB.
     void setVerticalZoom(float zoom) { verticalZoom_ = zoom; }
+    // The skin's horizontal zoom, kept for the product; the display shows the whole axis.
+    void setHorizontalZoom(float zoom) { horizontalZoom_ = zoom; }
     void setFilled(bool filled) { filled_ = filled; }
+    float verticalZoom() const { return verticalZoom_; }
+    float horizontalZoom() const { return horizontalZoom_; }
+    bool filled() const { return filled_; }
+    double sampleRate() const { return sampleRate_; }
     void setLabelFont(int slot) { labelFont_ = slot; }
 
     void setViewSize(const Rect& size) override;
@@ -45,6 +51,7 @@ private:
     Color fill_;
     double sampleRate_ = 44100.0;
     float verticalZoom_ = 1.0f;
+    float horizontalZoom_ = 1.0f;
     bool filled_ = true;
     int labelFont_ = 0;
     std::unique_ptr<SpectrumAnalysis> analysis_;

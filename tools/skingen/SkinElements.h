@@ -166,7 +166,7 @@ inline const std::vector<GroupDef>& groupDefs()
             d.push_back({"Info", 260, 68, "", false, w});
         }
         {
-            std::vector<WidgetDef> w = {text("mem", "")};
+            std::vector<WidgetDef> w = {number("mem", "Sample memory, MB")};
             append(w, infoSwitches());
             d.push_back({"Mem", 260, 68, "", false, w});
         }
@@ -238,7 +238,7 @@ inline const std::vector<GroupDef>& groupDefs()
             {toggle("delay", "Delay"), toggle("fadeIn", "Fade in"), {"shuffle", Kind::Pair, "Shuffle", "", true}}});
         d.push_back({"TranceGate_lib", 300, 240, "", false, libraryPanel()});
         d.push_back({"Frequency", kScreenW, kScreenH, "Analyser", false,
-            {toggle("freeze", "Freeze"), select("source", "Source", "Out|Filter"), toggle("filled", "Filled"),
+            {toggle("freeze", "Freeze"), select("source", "Source", "L+R|Left|Right"), toggle("filled", "Filled"),
                 select("type", "View", "Spectrum|Scope"), knob("zoomY", "Zoom Y"), action("clear", "Clear")}});
         d.push_back({"Freq_FFT", 736, 300, "", false, {custom("fft", "FFT")}});
         d.push_back({"Freq_Oscilloscope", 736, 300, "", false,

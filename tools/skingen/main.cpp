@@ -625,7 +625,7 @@ bool Generator::preview(const std::string& layout, const std::string& path, cons
                 case Kind::Text:
                     if (!c.name.ends_with(".renamer"))
                         out.text(x + 5, y + c.box.h / 2.0,
-                            c.name == "Name" ? "Init Sound" : c.name == "version" ? "Orvan 2.2.0" : c.name == "Author" ? "Orvan factory" : c.name == "mem" ? "Samples: 12 MB" : c.name == "status" ? "Not connected" : "",
+                            c.name == "Name" ? "Init Sound" : c.name == "version" ? "Orvan 2.2.0" : c.name == "Author" ? "Orvan factory" : c.name == "status" ? "Not connected" : "",
                             kLabelSize, theme::value);
                     break;
                 case Kind::Drop:

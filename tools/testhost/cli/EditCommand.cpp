@@ -1,5 +1,6 @@
 #include "gui/PngWriter.h"
 #include "tools/testhost/Plugin.h"
+#include "tools/testhost/ProgramFile.h"
 #include "tools/testhost/cli/Commands.h"
 #include "tools/testhost/cli/DragGesture.h"
 
@@ -61,6 +62,17 @@ int runEdit(const Options& options)
     if (!rect || rect->right <= rect->left || rect->bottom <= rect->top)
         throw std::runtime_error("the editor gives no size");
     const int width = rect->right - rect->left, height = rect->bottom - rect->top;
+    // A project's state, and notes that sound while the editor is shown, as in a DAW.
+    plugin->setSampleRate(float(options.rate));
+    plugin->setBlockSize(options.block);
+    if (!options.chunk.empty())
+        plugin->setChunk(readBinaryFile(options.chunk), !options.bank);
+    const bool playing = !options.notes.empty();
+    if (playing) {
+        plugin->resume();
+        for (const HeldNote& note : options.notes)
+            plugin->noteOn(0, note.key, note.velocity);
+    }
 
     std::unique_ptr<Display, DisplayCloser> display(XOpenDisplay(nullptr));
     if (!display)
@@ -91,6 +103,8 @@ int runEdit(const Options& options)
     }
     plugin->dispatch(vst::effEditOpen, 0, 0, reinterpret_cast<void*>(window));
     for (int i = 0; i < options.idles; ++i) {
+        if (playing)
+            plugin->processBlock(options.block);
         idle();
         usleep(kIdlePause);
     }
