@@ -347,6 +347,13 @@ TEST_F(NewsScreen, TheWorkerRunsBesideTheIdlingEditorAndClosingStopsIt)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     EXPECT_EQ(statusText(), "Downloading... 0%");
+
+    // Another skin (a missing one falls back to the built-in skin): every control is new,
+    // the request goes on and shows in the new controls.
+    editor->switchSkinNamed((root.path() + "Missing").c_str());
+    EXPECT_EQ(statusText(), "not connected"); // the new skin's control, found again
+    ASSERT_TRUE(idleUntil([&] { return statusText() == "Downloading... 0%"; }));
+    EXPECT_EQ(editor->newsPanel()->state(), newsFetch);
     editor->close(); // the stalled request ends with the window
     EXPECT_EQ(editor->newsPanel(), nullptr);
     EXPECT_EQ(requestsFor("checkNews.php"), 1u);
