@@ -148,6 +148,15 @@ public:
     void showNewsPackage();
     void openNewsLink();
     void restartNews();
+    // Stops the panel's requests and lets go of its pictures; closing the window does it too.
+    void closeNews();
+    const class NewsPanel* newsPanel() const; // null while the window is closed
+    // The panel's clocks (milliseconds, seconds since 1970); null members take the system's.
+    struct NewsClock {
+        uint32_t (*ticks)() = nullptr;
+        int64_t (*seconds)() = nullptr;
+    };
+    void setNewsClock(NewsClock clock) { newsClock_ = clock; }
 
     // content search and import (ContentActions.cpp)
     void rescanDesktop();
@@ -235,6 +244,13 @@ private:
     std::function<uint32_t()> meterClock_;
     uint32_t meterTick_ = 0;
     int8_t analyserFreeze_ = 0;
+    // news panel: made when the window opens, gone when it closes (NewsActions.cpp)
+    struct NewsDisplay;
+    struct NewsDisplayDeleter {
+        void operator()(NewsDisplay* display) const;
+    };
+    std::unique_ptr<NewsDisplay, NewsDisplayDeleter> news_;
+    NewsClock newsClock_;
 };
 
 } // namespace orvan

@@ -124,8 +124,9 @@ void NewsPanel::open()
         return;
     char text[SettingsStore::maxValueLength + 1];
     if (config_.settings->read(config_.settingsKey.c_str(), NewsSetting::lastCheck, text, sizeof text, "")) {
+        // A time in the future counts as due: the difference wraps to a huge number.
         const int64_t last = std::strtoll(text, nullptr, 10);
-        if (hostApi_.secondsSince1970() - last < NewsTiming::updateCheckIntervalSeconds)
+        if (uint64_t(hostApi_.secondsSince1970()) - uint64_t(last) < uint64_t(NewsTiming::updateCheckIntervalSeconds))
             setNewsUpdateCheckDue(false);
     }
     config_.settings->read(config_.settingsKey.c_str(), NewsSetting::host, text, sizeof text, "");

@@ -74,6 +74,10 @@ public:
     // "Live.content": opens the package's link when it is a web address.
     void contentClicked();
     void close();
+    // The package, its pictures and its link go; the logo shows.
+    void clearContent();
+    // The tint of the monochrome pictures made from now on (a skin gives its own).
+    void setTint(Color tint) { config_.tint = tint; }
 
     int32_t state() const { return state_; }
     bool initPending() const { return initPending_; }
@@ -101,7 +105,6 @@ private:
     void tickFetch();
     void saveUpdate();
     void storeCheckTime();
-    void clearContent();
     void freeImages();
     bool loadRandomPackage();
     void showPackage();

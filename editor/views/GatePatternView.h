@@ -22,6 +22,7 @@ public:
     };
 
     GatePatternView(const Rect& size, ControlListener* listener, const Colors& colors, int blendMode = kDefaultBlendMode);
+    const Colors& colors() const { return colors_; }
 
     // The masks as little-endian 32-bit words, bit i = step i on.
     void setMasks(const uint8_t* first, const uint8_t* second);

@@ -463,7 +463,7 @@ inline const std::vector<StringDef>& strings()
         {"LIVE_RECEIVING_HEADER", "Receiving..."},
         {"LIVE_NO_UPDATE_NEEDED", "Everything is up to date"},
         {"LIVE_WAITING_FOR_CONFIRMATION", "Waiting for the server..."},
-        {"LIVE_RECEIVING_DATA", "Downloading news..."},
+        {"LIVE_RECEIVING_DATA", "Downloading... %d%%"},
         {"LIVE_READY", "News ready"},
         {"NTC_UPDATE_AVAILABLE_H", "Update available"},
         {"NTC_UPDATE_AVAILABLE_B", "A newer version of Orvan is available from the Orvan web site."},
