@@ -2,17 +2,24 @@
 
 #include "editor/analysers/AnalyserIdle.h"
 #include "gui/editorbase/GuiEditor.h"
+#include "platform/DriveEnumerator.h"
 #include "plugin/ProductEditor.h"
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace orvan {
 
 class ArpPatternView;
 class BitmapLayer;
+class BusySpinner;
+class ContentSearchSteps;
+class EditorContentPort;
+struct ImportRun;
 class GatePatternView;
 class Oscilloscope;
 class SpectrumView;
@@ -41,6 +48,8 @@ public:
         kLibrary, kModulation, kArpeggiator, kTranceGate, kFrequency, kMix, kLive, kSystem, kBusyStatus, kScreenCount
     };
     static constexpr int kDisplayPanels = 4; // Preset, Readout, Import, Loading
+    static constexpr int32_t kDisplayPanelWidth = 226; // the place the panels share
+    static constexpr int32_t kDisplayPanelHeight = 40;
     static constexpr int kInfoDisplays = 4;  // Rating, Info, Mem, Author
 
     // The editor's settings with their defaults.
@@ -145,6 +154,15 @@ public:
     // content search and import (ContentActions.cpp)
     void rescanDesktop();
     void chooseAndImportPackages();
+    // Packages dropped on the editor or chosen otherwise: installed by a worker while the busy
+    // screen shows its progress; nothing without a content path or while an import runs.
+    void importPackageFiles(std::vector<std::string> paths);
+    bool importRunning() const { return importRun_ != nullptr; }
+    bool contentSearchPending() const;
+    // Where the content search finds its drives (the system's mount table unless set).
+    void setContentSearchSources(DriveEnumerator::Sources sources);
+    static constexpr int kImportPanel = 2;
+    static constexpr int kBusySpinners = 3;
 
 private:
     friend class EditorListener;
@@ -158,6 +176,8 @@ private:
     void applyPendingParameters();
     void radioClicked(Control* control);
     void applyPendingPresetName();
+    void showPresetName();
+    void redrawArea(const Rect& area);
 
     // each topic's part of the binding pass after a skin load, and of idle
     void bindLibraryLists();
@@ -200,6 +220,19 @@ private:
     std::mutex presetNameLock_;
     std::string pendingPresetName_;
     bool presetNamePending_ = false;
+
+    // content search and import (ContentActions.cpp)
+    friend class EditorContentPort;
+    bool validateContent();
+    void closeContent();
+    void animateBusySpinners();
+    void finishImportRun(bool tellUser);
+    std::unique_ptr<EditorContentPort> contentPort_;
+    std::unique_ptr<ContentSearchSteps> contentSearch_;
+    std::unique_ptr<ImportRun> importRun_;
+    BusySpinner* busySpinners_[kBusySpinners] = {};
+    float busyPhases_[kBusySpinners] = {};
+    std::string busyCountsShown_;
 };
 
 } // namespace orvan

@@ -6,6 +6,7 @@
 #include "gui/TextEdit.h"
 #include "platform/window/HeadlessWindowPort.h"
 #include "plugin/Synth.h"
+#include "tools/testhost/ContentFolder.h"
 #include "tools/testhost/InProcessHost.h"
 
 #include <gtest/gtest.h>
@@ -29,6 +30,9 @@ struct ProductEditor : testing::Test {
     {
         fs::create_directories(config);
         ::setenv("XDG_CONFIG_HOME", config.c_str(), 1); // the editor writes its settings back
+        const std::string content = (config / "content").string() + "/";
+        test::makeContentFolder(content);
+        test::setContentPathSetting(config.string(), content);
         synth = std::make_unique<Synth>(&test::TestHost::callback);
         editor = new SynthEditor(synth.get(), synth->parameterNames(), synth->skinPath());
         synth->attachEditor(editor);
