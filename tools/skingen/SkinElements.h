@@ -294,7 +294,7 @@ inline const std::vector<GroupDef>& groupDefs()
         }
         d.push_back({"BusyStatus", kScreenW, kScreenH, "Working", false,
             {custom("busy1", "ANIM_BUSY"), custom("busy2", "ANIM_BUSY"), custom("busy3", "ANIM_BUSY"),
-                text("status", ""), text("currentFile", "")}});
+                {"status", Kind::Text, "", "readonly"}, {"currentFile", Kind::Text, "", "readonly"}}});
 
         // Module column.
         {
