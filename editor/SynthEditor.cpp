@@ -449,9 +449,15 @@ void SynthEditor::showInsertSlotPanel()
     }
     const int slot = bankState()[kInsertSlot];
     if (slot == 0 || slot == 1) {
+        InsertSlotSection& section = synth_->presetRecord().masterInsert[slot];
         show(GroupName("IFX%d.InsertFX", slot + 1));
-        if (const char* effect = nameAt(kInsertEffects, synth_->presetRecord().masterInsert[slot].header[1]))
+        if (const char* effect = nameAt(kInsertEffects, section.header[1]))
             show(GroupName("IFX%d.IFX_%s", slot + 1, effect));
+        // the effect library names the current slot's effect
+        if (Control* name = findControl("IFX_lib.Name")) {
+            name->bindVariable(section.name, BindType::text | uint32_t(sizeof section.name));
+            name->readVariable();
+        }
     }
     applyContrast();
 }
