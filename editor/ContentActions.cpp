@@ -94,9 +94,12 @@ void SynthEditor::setContentSearchSources(DriveEnumerator::Sources sources)
     contentSearch_ = std::make_unique<ContentSearchSteps>(*contentPort_, std::move(sources));
 }
 
+// Imports go into the content folder of an open editor, one at a time.
+bool SynthEditor::canImport() const { return synth_ && open_ && frame() && !importRun_ && contentPath()[0]; }
+
 void SynthEditor::rescanDesktop()
 {
-    if (!synth_ || importRun_ || !contentPath()[0])
+    if (!canImport())
         return;
     char desktop[File::pathCapacity];
     specialFolderPath(desktop, sizeof desktop, desktopFolder, nullptr);
@@ -109,7 +112,7 @@ void SynthEditor::rescanDesktop()
 
 void SynthEditor::chooseAndImportPackages()
 {
-    if (!synth_ || importRun_ || !contentPath()[0])
+    if (!canImport())
         return;
     FileSelectRequest request;
     request.command = FileCommand::multipleLoad;
@@ -122,7 +125,7 @@ void SynthEditor::chooseAndImportPackages()
 
 void SynthEditor::importPackageFiles(std::vector<std::string> paths)
 {
-    if (!synth_ || importRun_ || !contentPath()[0] || paths.empty())
+    if (!canImport() || paths.empty())
         return;
     for (std::string& path : paths)
         std::replace(path.begin(), path.end(), '\\', '/');

@@ -159,7 +159,7 @@ public:
     void importPackageFiles(std::vector<std::string> paths);
     bool importRunning() const { return importRun_ != nullptr; }
     bool contentSearchPending() const;
-    // Where the content search finds its drives (the system's mount table unless set).
+    // Where the content search finds its drives (the system's mount table unless set); before open.
     void setContentSearchSources(DriveEnumerator::Sources sources);
     static constexpr int kImportPanel = 2;
     static constexpr int kBusySpinners = 3;
@@ -224,6 +224,7 @@ private:
     // content search and import (ContentActions.cpp)
     friend class EditorContentPort;
     bool validateContent();
+    bool canImport() const;
     void closeContent();
     void animateBusySpinners();
     void finishImportRun(bool tellUser);
