@@ -330,7 +330,17 @@ void SynthEditor::switchScreen(int index)
 {
     if (!frame())
         return;
-    hideScreen();
+    if (screen_ < 0) {
+        // After an open or a skin load the skin's own defaults may show any screen and page.
+        for (int shown = 0; shown < kScreenCount; ++shown) {
+            screen_ = shown;
+            hideScreen();
+        }
+        for (const char* page : kFrequencyPages)
+            hide(page);
+    } else {
+        hideScreen();
+    }
     screen_ = index;
     if (index < 0)
         return;

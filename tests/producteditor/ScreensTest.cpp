@@ -77,6 +77,8 @@ TEST_F(ProductEditor, OpensOnTheBuiltInSkinWithTheStoredScreenAndPanels)
         EXPECT_EQ(editor->screen(), 2);
         EXPECT_TRUE(shown("Arpeggiator"));
         EXPECT_TRUE(shown("Arpeggiator_selector"));
+        for (const char* other : {"Library", "Modulation", "BusyStatus", "ModSelector"})
+            EXPECT_FALSE(shown(other)) << other; // whatever the skin shows by default
         EXPECT_EQ(editor->displayPanel(), 0);
         EXPECT_TRUE(shown("Preset"));
         EXPECT_FALSE(shown("Readout"));
