@@ -10,6 +10,7 @@
 #include "platform/Scrambler.h"
 #include "platform/SystemServices.h"
 #include "platform/TextHelpers.h"
+#include "platform/Threads.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -306,35 +307,57 @@ void ContentImport::importPackages(std::vector<std::string> list, const ContentF
 {
     if (list.empty())
         return;
+    startImport();
+    installPackages(list, folders.skins);
+    finishImport(folders, true);
+}
+
+void ContentImport::startImport()
+{
     port_.importStarted();
     clearCounts();
     port_.setText(Controls::status, "Importing ORVAN content, please wait");
     showCounts();
     port_.repaint();
+}
 
+void ContentImport::installPackages(const std::vector<std::string>& list, const char* skinsFolder)
+{
     bool outOfSpace = false;
+    auto stopped = [&] { return outOfSpace || threadStopRequested(); };
     for (const std::string& path : list) {
-        if (outOfSpace || !hasExtension(path, kSkinExtension))
+        if (stopped() || !hasExtension(path, kSkinExtension))
             continue;
-        const int code = installSkinPackage(path.c_str(), folders.skins);
+        const int code = installSkinPackage(path.c_str(), skinsFolder);
         if (recordImportResult(path.c_str(), code))
             ++skins_;
         outOfSpace = code == importNoSpace;
     }
     for (const std::string& path : list) {
-        if (outOfSpace || !hasExtension(path, kExpansionExtension))
+        if (stopped() || !hasExtension(path, kExpansionExtension))
             continue;
         const int code = installExpansionPackage(path.c_str());
         if (recordImportResult(path.c_str(), code))
             ++expansions_;
         outOfSpace = code == importNoSpace;
     }
-    list.clear();
+}
+
+void ContentImport::registerInfo()
+{
+    for (const std::string& text : pendingInfo_)
+        parseContentInfo(text.data(), int32_t(text.size()));
+    pendingInfo_.clear();
+}
+
+void ContentImport::finishImport(const ContentFolders& folders, bool tellUser)
+{
+    registerInfo();
     port_.setText(Controls::status, "Import finished. Waiting for user");
-
-    const std::string text = summaryText();
-    port_.showMessageText(hadErrors() ? kErrorOk : kWarningOk, Keys::title, text.c_str());
-
+    if (tellUser) {
+        const std::string text = summaryText();
+        port_.showMessageText(hadErrors() ? kErrorOk : kWarningOk, Keys::title, text.c_str());
+    }
     rebuildExpansionList(folders);
     for (Catalog* catalog : {&sampleCatalog(), &presetCatalog(), &arpCatalog(), &gateCatalog(), &fxCatalog()})
         catalog->rescan();
@@ -376,7 +399,7 @@ int ContentImport::installSkinPackage(const char* path, const char* skinsFolder)
         File::release(text);
         return importNewerVersion;
     }
-    parseContentInfo(text, size);
+    pendingInfo_.emplace_back(text, size_t(size));
     File::release(text);
 
     const std::string target = std::string(skinsFolder) + info.name + kSkinExtension;
@@ -404,7 +427,7 @@ int ContentImport::installExpansionPackage(const char* path)
         readContentInfo(text, size, info);
         const bool newer = info.version > kProgramContentVersion;
         if (!newer)
-            parseContentInfo(text, size);
+            pendingInfo_.emplace_back(text, size_t(size));
         File::release(text);
         if (newer)
             return importNewerVersion;
@@ -432,6 +455,8 @@ int ContentImport::installExpansionPackage(const char* path)
     uint64_t written = 0;
     File out;
     for (const ZipEntry* entry = package.entries(); entry; entry = entry->next) {
+        if (threadStopRequested()) // an import worker asked to stop leaves the content as it was
+            return importFailure;
         const std::string name = entry->name;
         if (name.back() == '/') {
             createFolders(staged.staging + name);

@@ -51,7 +51,17 @@ public:
     void rescanDesktop(const ContentFolders& folders);
 
     // Skins first, then expansions, each in list order; a lack of space ends both passes.
+    // The three steps of importPackages, for a run whose installs happen on a worker thread:
+    // startImport and finishImport on the GUI thread, installPackages on the worker (it
+    // touches no process-wide list and stops between two files when its thread is asked to).
     void importPackages(std::vector<std::string> list, const ContentFolders& folders);
+    void startImport();
+    void installPackages(const std::vector<std::string>& list, const char* skinsFolder);
+    // Registers the imported info records, then (with tellUser) shows the summary, then
+    // rebuilds the expansion list and the file catalogs.
+    void finishImport(const ContentFolders& folders, bool tellUser);
+    // The info records of the packages installed so far go into the process's list.
+    void registerInfo();
     int installSkinPackage(const char* path, const char* skinsFolder);
     // Unpacks under the content path through a hidden staging folder, so that the content
     // keeps its old files unless every member was written.
@@ -79,6 +89,7 @@ private:
     int expansions_ = 0;
     int counts_[kImportResultCount] = {};
     std::string errorText_;
+    std::vector<std::string> pendingInfo_; // info texts registered by finishImport
     float spinners_[3] = {};
 };
 

@@ -2,6 +2,11 @@
 
 #include "editor/EditorNames.h"
 
+#include "content/Catalog.h"
+#include "content/ContentLibrary.h"
+#include "content/ContentSearchSteps.h"
+#include "editor/EditorContentPort.h"
+
 #include "editor/analysers/Oscilloscope.h"
 #include "editor/analysers/SpectrumView.h"
 #include "editor/views/ArpPatternView.h"
@@ -32,7 +37,8 @@ using namespace editor_names;
 SynthEditor::SynthEditor(Synth* synth, const char* const* parameterNames, const char* skinPath)
     : GuiEditor(synth, &editorListener_, parameterNames, skinPath, builtinSkinPackage().data(),
                 builtinSkinPackage().size(), kSkinExtension),
-      synth_(synth)
+      synth_(synth), contentPort_(std::make_unique<EditorContentPort>(*this)),
+      contentSearch_(std::make_unique<ContentSearchSteps>(*contentPort_))
 {
     setControlFactory([](const char* type) { return createStandardControl(type, nullptr).release(); });
 }
@@ -41,6 +47,8 @@ SynthEditor::~SynthEditor()
 {
     // the instance may be half gone: close without writing settings back
     open_ = false;
+    if (importRun_)
+        killThread(importRun_->thread);
 }
 
 int8_t* SynthEditor::bankState() { return synth_->presetRecord().bank.editorState; }
@@ -69,11 +77,15 @@ bool SynthEditor::open(void* parentWindow)
     bindSkinElements(true);
     updateControls(true);
     applyScrollSpeed();
-    // Without a content folder the content search would own the busy screen; until it runs
-    // here the stored screen shows with input enabled.
-    if (synth_)
+    showPresetName();
+    // Without a usable content folder only the content search's busy screen shows, and
+    // takes no input, until the search has found one.
+    const bool content = synth_ && validateContent();
+    if (content)
         switchScreen(bankState()[kScreenByte]);
-    setInputBlocked(false);
+    else if (synth_)
+        switchScreen(kBusyStatus);
+    setInputBlocked(synth_ && !content);
     displayPanel_ = -1;
     switchDisplayPanel(0);
     if (synth_)
@@ -81,15 +93,32 @@ bool SynthEditor::open(void* parentWindow)
     setOpenFlag(true);
     open_ = true;
     applyContrast();
+    if (synth_)
+        contentSearch_->open(); // a search when none was started, then the factory sample check
     return true;
+}
+
+void SynthEditor::showPresetName()
+{
+    {
+        std::lock_guard<std::mutex> hold(presetNameLock_);
+        presetNamePending_ = false; // the record holds the newest name
+    }
+    if (synth_ && presetName_)
+        setControlText(presetName_, synth_->presetName());
 }
 
 void SynthEditor::close()
 {
     if (open_ && frame()) {
+        clearNewsContent();
+        closeContent(); // an import ends between two files, a running search is stopped
         if (synth_) {
+            writeBrowserSelection();
             synth_->writeIntSetting("Contrast", settings_.contrast);
             synth_->analyserFeed().setPage(AnalyserPage::None);
+            if (contentPath()[0])
+                presetCatalog().saveCache();
         }
     }
     open_ = false;
@@ -121,8 +150,10 @@ void SynthEditor::idle()
                 const PresetRecord& record = synth_->presetRecord();
                 if (arpPattern_)
                     arpPattern_->setPlayPosition(record.arpeggiator[kGlobalOnByte] ? float(synth_->getArpPosition()) : -1.0f);
-                if (gatePattern_)
-                    gatePattern_->setPlayPosition(-1.0f);
+                if (gatePattern_) {
+                    const bool gating = record.tranceGate[kGlobalOnByte] && synth_->voicePool().activeCount() > 0;
+                    gatePattern_->setPlayPosition(gating ? synth_->engine().state().master.tranceGate.position : -1.0f);
+                }
             }
         }
         inIdle_ = false;
@@ -299,7 +330,17 @@ void SynthEditor::switchScreen(int index)
 {
     if (!frame())
         return;
-    hideScreen();
+    if (screen_ < 0) {
+        // After an open or a skin load the skin's own defaults may show any screen and page.
+        for (int shown = 0; shown < kScreenCount; ++shown) {
+            screen_ = shown;
+            hideScreen();
+        }
+        for (const char* page : kFrequencyPages)
+            hide(page);
+    } else {
+        hideScreen();
+    }
     screen_ = index;
     if (index < 0)
         return;
@@ -418,9 +459,15 @@ void SynthEditor::showInsertSlotPanel()
     }
     const int slot = bankState()[kInsertSlot];
     if (slot == 0 || slot == 1) {
+        InsertSlotSection& section = synth_->presetRecord().masterInsert[slot];
         show(GroupName("IFX%d.InsertFX", slot + 1));
-        if (const char* effect = nameAt(kInsertEffects, synth_->presetRecord().masterInsert[slot].header[1]))
+        if (const char* effect = nameAt(kInsertEffects, section.header[1]))
             show(GroupName("IFX%d.IFX_%s", slot + 1, effect));
+        // the effect library names the current slot's effect
+        if (Control* name = findControl("IFX_lib.Name")) {
+            name->bindVariable(section.name, BindType::text | uint32_t(sizeof section.name));
+            name->readVariable();
+        }
     }
     applyContrast();
 }
@@ -464,8 +511,22 @@ void SynthEditor::switchDisplayPanel(int index)
     else if (const char* group = nameAt(kDisplayPanelGroups, displayPanel_))
         hide(group);
     displayPanel_ = index;
-    if (const char* group = nameAt(kDisplayPanelGroups, index))
+    if (const char* group = nameAt(kDisplayPanelGroups, index)) {
         show(group);
+        // the panels share the place of "Preset"
+        if (const GroupInstance* preset = layouts().findGroup(kDisplayPanelGroups[0]))
+            redrawArea(Rect{preset->x, preset->y, preset->x + kDisplayPanelWidth, preset->y + kDisplayPanelHeight});
+    }
+}
+
+void SynthEditor::redrawArea(const Rect& area)
+{
+    Frame* shown = frame();
+    if (!shown || !shown->drawContext() || area.isEmpty())
+        return;
+    shown->drawRect(*shown->drawContext(), area);
+    shown->addDirtyRect(area);
+    shown->redrawDirty(nullptr);
 }
 
 void SynthEditor::switchInfoDisplay(int index)
@@ -485,10 +546,13 @@ void SynthEditor::applyContrast()
 {
     if (!open_ || !frame() || !screenLayer_)
         return;
-    screenLayer_->setOpacity(std::clamp(0.75f - float(settings_.contrast) * 0.0075f, 0.0f, 1.0f));
+    const float opacity = std::clamp(0.75f - float(settings_.contrast) * 0.0075f, 0.0f, 1.0f);
+    if (opacity == screenLayer_->opacity())
+        return;
+    screenLayer_->setOpacity(opacity);
     Rect area;
     screenLayer_->getRect(area);
-    frame()->addDirtyRect(area);
+    redrawArea(area);
 }
 
 void SynthEditor::updateDisabledOverlays()

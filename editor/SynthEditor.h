@@ -3,18 +3,25 @@
 #include "editor/analysers/AnalyserIdle.h"
 #include "editor/analysers/MeterDisplays.h"
 #include "gui/editorbase/GuiEditor.h"
+#include "platform/DriveEnumerator.h"
 #include "plugin/ProductEditor.h"
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace orvan {
 
 class ArpPatternView;
 class BitmapLayer;
+class BusySpinner;
+class ContentSearchSteps;
+class EditorContentPort;
+struct ImportRun;
 class GatePatternView;
 class Oscilloscope;
 class SpectrumView;
@@ -43,6 +50,8 @@ public:
         kLibrary, kModulation, kArpeggiator, kTranceGate, kFrequency, kMix, kLive, kSystem, kBusyStatus, kScreenCount
     };
     static constexpr int kDisplayPanels = 4; // Preset, Readout, Import, Loading
+    static constexpr int32_t kDisplayPanelWidth = 226; // the place the panels share
+    static constexpr int32_t kDisplayPanelHeight = 40;
     static constexpr int kInfoDisplays = 4;  // Rating, Info, Mem, Author
 
     // The editor's settings with their defaults.
@@ -161,6 +170,15 @@ public:
     // content search and import (ContentActions.cpp)
     void rescanDesktop();
     void chooseAndImportPackages();
+    // Packages dropped on the editor or chosen otherwise: installed by a worker while the busy
+    // screen shows its progress; nothing without a content path or while an import runs.
+    void importPackageFiles(std::vector<std::string> paths);
+    bool importRunning() const { return importRun_ != nullptr; }
+    bool contentSearchPending() const;
+    // Where the content search finds its drives (the system's mount table unless set); before open.
+    void setContentSearchSources(DriveEnumerator::Sources sources);
+    static constexpr int kImportPanel = 2;
+    static constexpr int kBusySpinners = 3;
 
     // the control listener's calls into the control binding (ListenerSeams.cpp, until the
     // binding's own arrive)
@@ -184,6 +202,8 @@ private:
     void applyPendingParameters();
     void radioClicked(Control* control);
     void applyPendingPresetName();
+    void showPresetName();
+    void redrawArea(const Rect& area);
 
     // each topic's part of the binding pass after a skin load, and of idle
     void bindLibraryLists();
@@ -233,6 +253,7 @@ private:
     int8_t filterType_ = 0;  // the master filter's type byte split: type x 3 + slope
     int8_t filterSlope_ = 0;
     uint8_t exportUltraQuality_ = 0; // the back side's copy of the synth's flag
+
     // analysers, level meters, load, voice and memory displays (AnalyserActions.cpp)
     void idleLevelMeters();
     void idleLoadAndVoices();
@@ -244,6 +265,7 @@ private:
     std::function<uint32_t()> meterClock_;
     uint32_t meterTick_ = 0;
     int8_t analyserFreeze_ = 0;
+
     // news panel: made when the window opens, gone when it closes (NewsActions.cpp)
     struct NewsDisplay;
     struct NewsDisplayDeleter {
@@ -251,6 +273,20 @@ private:
     };
     std::unique_ptr<NewsDisplay, NewsDisplayDeleter> news_;
     NewsClock newsClock_;
+
+    // content search and import (ContentActions.cpp)
+    friend class EditorContentPort;
+    bool validateContent();
+    bool canImport() const;
+    void closeContent();
+    void animateBusySpinners();
+    void finishImportRun(bool tellUser);
+    std::unique_ptr<EditorContentPort> contentPort_;
+    std::unique_ptr<ContentSearchSteps> contentSearch_;
+    std::unique_ptr<ImportRun> importRun_;
+    BusySpinner* busySpinners_[kBusySpinners] = {};
+    float busyPhases_[kBusySpinners] = {};
+    std::string busyCountsShown_;
 };
 
 } // namespace orvan

@@ -32,6 +32,8 @@ public:
     bool onWheel(DrawContext* context, Point where, float distance) override;
     bool isDirty() const override;
     void setDirty(bool dirty) override;
+    float stateToDraw() const override { return value_; }
+    void markDrawn(float value) override { lastDrawnValue_ = value; }
 
     virtual void setValue(float value);
     virtual float getValue() const { return value_; }

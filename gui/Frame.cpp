@@ -526,12 +526,18 @@ void Frame::redrawDirty(DrawContext* given)
         return;
     const Rect whole{0, 0, size_.width(), size_.height()};
     if (dirty_) {
+        // Every child is drawn with the frame: cleared before, baselined on its state from
+        // before the paint after it, so a value stored meanwhile is drawn in the next pass.
+        drawStates_.resize(children_.size());
+        for (size_t i = 0; i < children_.size(); ++i) {
+            drawStates_[i] = children_[i]->stateToDraw();
+            children_[i]->setDirty(false);
+        }
+        dirty_ = false;
         paint(*context, whole, false);
         addDirtyRect(whole);
-        dirty_ = false;
-        // Every child was drawn with the frame.
-        for (View* child : children_)
-            child->setDirty(false);
+        for (size_t i = 0; i < children_.size() && i < drawStates_.size(); ++i)
+            children_[i]->markDrawn(drawStates_[i]);
     } else {
         for (size_t i = 0; i < children_.size(); ++i) {
             View* child = children_[i];

@@ -132,6 +132,7 @@ private:
     std::vector<BitmapLayer*> backgrounds_;
     std::vector<BitmapLayer*> layers_;
     std::vector<View*> children_; // in order of addition; the last is the topmost
+    std::vector<float> drawStates_; // the children's states taken before a full paint
     View* editingView_ = nullptr;
     View* keyFocus_ = nullptr;
     View* captured_ = nullptr;

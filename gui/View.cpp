@@ -61,9 +61,13 @@ void View::update(DrawContext* context)
 {
     if (!isDirty())
         return;
+    // Cleared before the draw and baselined on the value taken before it: a value stored
+    // meanwhile, also by the draw itself, keeps the view dirty for the next pass.
+    const float state = stateToDraw();
+    setDirty(false);
     if (context && parent_)
         parent_->drawRect(*context, size_);
-    setDirty(false);
+    markDrawn(state);
 }
 
 int View::notify(View*, const char*)

@@ -64,6 +64,10 @@ public:
     virtual int32_t getTag() const { return tag_; }
     virtual bool isDirty() const { return dirty_; }
     virtual void setDirty(bool dirty) { dirty_ = dirty; }
+    // The frame's draw path takes a view's state before drawing it and records that state as
+    // drawn afterwards, so a value another thread stores during the draw leaves it dirty.
+    virtual float stateToDraw() const { return 0.0f; }
+    virtual void markDrawn(float state) { (void)state; }
     virtual bool isDisabled() const { return disabled_; }
     virtual void setDisabled(bool disabled) { disabled_ = disabled; }
     virtual void setMouseEnabled(bool enabled) { mouseEnabled_ = enabled; }

@@ -1,6 +1,7 @@
 #include "editor/SynthEditor.h"
 #include "platform/window/HeadlessWindowPort.h"
 #include "plugin/Synth.h"
+#include "tools/testhost/ContentFolder.h"
 #include "tools/testhost/InProcessHost.h"
 
 #include <benchmark/benchmark.h>
@@ -8,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <unistd.h>
 
 namespace orvan {
@@ -19,6 +21,9 @@ struct OpenEditor {
     {
         std::filesystem::create_directories(config);
         ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+        const std::string content = (config / "content").string() + "/";
+        test::makeContentFolder(content); // opens on the screens, with no drive search
+        test::setContentPathSetting(config.string(), content);
         synth = std::make_unique<Synth>(&test::TestHost::callback);
         editor = new SynthEditor(synth.get(), synth->parameterNames(), synth->skinPath());
         synth->attachEditor(editor);

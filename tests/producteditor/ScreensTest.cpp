@@ -3,16 +3,21 @@
 #include "editor/views/BusySpinner.h"
 #include "gui/BitmapLayer.h"
 #include "gui/ListDisplay.h"
+#include "gui/PngReader.h"
 #include "gui/TextEdit.h"
 #include "platform/window/HeadlessWindowPort.h"
 #include "plugin/Synth.h"
+#include "tools/testhost/ContentFolder.h"
 #include "tools/testhost/InProcessHost.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <unistd.h>
 #include <memory>
 #include <string>
@@ -29,6 +34,9 @@ struct ProductEditor : testing::Test {
     {
         fs::create_directories(config);
         ::setenv("XDG_CONFIG_HOME", config.c_str(), 1); // the editor writes its settings back
+        const std::string content = (config / "content").string() + "/";
+        test::makeContentFolder(content);
+        test::setContentPathSetting(config.string(), content);
         synth = std::make_unique<Synth>(&test::TestHost::callback);
         editor = new SynthEditor(synth.get(), synth->parameterNames(), synth->skinPath());
         synth->attachEditor(editor);
@@ -69,6 +77,8 @@ TEST_F(ProductEditor, OpensOnTheBuiltInSkinWithTheStoredScreenAndPanels)
         EXPECT_EQ(editor->screen(), 2);
         EXPECT_TRUE(shown("Arpeggiator"));
         EXPECT_TRUE(shown("Arpeggiator_selector"));
+        for (const char* other : {"Library", "Modulation", "BusyStatus", "ModSelector"})
+            EXPECT_FALSE(shown(other)) << other; // whatever the skin shows by default
         EXPECT_EQ(editor->displayPanel(), 0);
         EXPECT_TRUE(shown("Preset"));
         EXPECT_FALSE(shown("Readout"));
@@ -154,10 +164,16 @@ TEST_F(ProductEditor, SubPagesFollowTheBankAndThePreset)
     bank()[3] = 1;
     bank()[4] = 0;
     record.masterInsert[1].header[1] = 10;
+    std::snprintf(record.masterInsert[1].name, sizeof record.masterInsert[1].name, "%s", "Glue 100%");
     std::memcpy(record.oscName(2), "ROM/Set", 8);
     record.osc[2][56] = 1;
     record.oscName(0)[0] = 0;
     editor->switchScreen(SynthEditor::kMix);
+    auto* slotName = dynamic_cast<TextEdit*>(editor->findControl("IFX_lib.Name"));
+    ASSERT_NE(slotName, nullptr);
+    char text[64];
+    EXPECT_STREQ(slotName->getText(text, sizeof text), "Glue 100%"); // the current slot's name
+    EXPECT_EQ(slotName->getBoundVariable(), record.masterInsert[1].name);
     EXPECT_TRUE(shown("IFX2.InsertFX"));
     EXPECT_TRUE(shown("IFX2.IFX_Compressor"));
     EXPECT_FALSE(shown("IFX1.InsertFX"));
@@ -269,6 +285,34 @@ TEST_F(ProductEditor, TextsAreShownAsTheyStand)
     editor->setPresetNameText("Pad %d%%");
     editor->idle(); // the host may name the program on its own thread: idle shows it
     EXPECT_STREQ(name->getText(text, sizeof text), "Pad %d%%");
+}
+
+// What the editor's window would show: the drawn pixels, read back from a screenshot.
+std::string shownPixels(SynthEditor& editor, const fs::path& file)
+{
+    if (!editor.saveScreenshot(file.c_str()))
+        return {};
+    std::ifstream in(file, std::ios::binary);
+    const std::string png{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    PngImage image;
+    if (!readPng(reinterpret_cast<const uint8_t*>(png.data()), png.size(), image))
+        return {};
+    return std::string(reinterpret_cast<const char*>(image.pixels.get()), size_t(image.width) * size_t(image.height) * 4);
+}
+
+TEST_F(ProductEditor, ADisplayPanelIsDrawnAsItIsSwitched)
+{
+    ASSERT_TRUE(editor->open(nullptr));
+    editor->idle();
+    const fs::path shot = config / "shot.png";
+    const std::string before = shownPixels(*editor, shot);
+    editor->switchDisplayPanel(1); // "Readout" in the place of "Preset", before any idle
+    const std::string switched = shownPixels(*editor, shot);
+    editor->idle();
+    const std::string idled = shownPixels(*editor, shot);
+    ASSERT_FALSE(before.empty());
+    EXPECT_NE(switched, before);
+    EXPECT_EQ(switched, idled); // nothing of the switch was left for the idle step
 }
 
 } // namespace

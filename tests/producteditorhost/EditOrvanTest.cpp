@@ -1,4 +1,5 @@
 #include "gui/PngReader.h"
+#include "tools/testhost/ContentFolder.h"
 #include "tools/xvfb/XvfbServer.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +24,10 @@ TEST(EditOrvan, TheHostShowsTheBuiltInSkin)
     test::XvfbServer server;
     const fs::path root = fs::temp_directory_path() / ("orvan-edit-orvan-" + std::to_string(::getpid()));
     fs::create_directories(root);
+    // a content folder of its own: without one the editor shows only the content search
+    const std::string content = (root / "content").string() + "/";
+    test::makeContentFolder(content);
+    ASSERT_TRUE(test::setContentPathSetting(root.string(), content));
     const std::string shot = (root / "main.png").string();
     // HOME keeps the settings this run writes out of the user's own
     const std::string command = "HOME='" + root.string() + "' XDG_CONFIG_HOME='" + root.string() + "' '" ORVAN_BINARY_DIR "/tools/testhost/orvan-host' edit '" ORVAN_BINARY_DIR

@@ -1,6 +1,7 @@
 #include "editor/SynthEditor.h"
 #include "platform/window/HeadlessWindowPort.h"
 #include "plugin/Synth.h"
+#include "tools/testhost/ContentFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <filesystem>
 #include <unistd.h>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -24,6 +26,9 @@ TEST(EditorBesideAudio, AutomationAndLampsWaitForTheGuiThread)
         std::filesystem::temp_directory_path() / ("orvan-editor-threads-" + std::to_string(::getpid()));
     std::filesystem::create_directories(config);
     ::setenv("XDG_CONFIG_HOME", config.c_str(), 1); // the editor writes its settings back
+    const std::string content = (config / "content").string() + "/";
+    test::makeContentFolder(content); // the editor opens on its screens, with no drive search
+    test::setContentPathSetting(config.string(), content);
     auto synth = std::make_unique<Synth>(nullptr);
     synth->setSampleRate(44100.0f);
     synth->setBlockSize(512);

@@ -1,12 +1,14 @@
 #include "editor/SynthEditor.h"
 #include "platform/window/HeadlessWindowPort.h"
 #include "plugin/Synth.h"
+#include "tools/testhost/ContentFolder.h"
 #include "tools/testhost/InProcessHost.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <string>
 
 using namespace orvan;
 
@@ -21,6 +23,10 @@ int main(int argc, char** argv)
     if (!::mkdtemp(config))
         return 1;
     ::setenv("XDG_CONFIG_HOME", config, 1);
+    // a content folder of its own, so the editor opens on its screens and not on the search
+    const std::string content = std::string(config) + "/content/";
+    test::makeContentFolder(content);
+    test::setContentPathSetting(config, content);
     test::TestHost host;
     auto synth = std::make_unique<Synth>(&test::TestHost::callback);
     auto* editor = new SynthEditor(synth.get(), synth->parameterNames(), synth->skinPath());

@@ -293,7 +293,8 @@ inline const std::vector<GroupDef>& groupDefs()
             d.push_back({"System", kScreenW, kScreenH, "System", false, w});
         }
         d.push_back({"BusyStatus", kScreenW, kScreenH, "Working", false,
-            {custom("busy1", "ANIM_BUSY"), custom("busy2", "ANIM_BUSY"), custom("busy3", "ANIM_BUSY")}});
+            {custom("busy1", "ANIM_BUSY"), custom("busy2", "ANIM_BUSY"), custom("busy3", "ANIM_BUSY"),
+                {"status", Kind::Text, "", "readonly"}, {"currentFile", Kind::Text, "", "readonly"}}});
 
         // Module column.
         {

@@ -298,6 +298,8 @@ bool Generator::widgetXml(const GroupDef& g, const PlacedWidget& w, std::ostring
         case Kind::Text:
             xml << attr("TYPE", "TEXTEDIT") << font << attr("HALIGN", "LEFT") << attr("COLOR", "value")
                 << attr("BACK_COLOR", c.name.ends_with(".renamer") ? "well" : "clear") << box(c.box);
+            if (d.extra == "readonly") // a status line: shown as it stands, never edited
+                xml << attr("ENABLED", "false");
             break;
         case Kind::Number:
             xml << attr("TYPE", "NUMBEREDIT") << font << attr("HALIGN", "RIGHT") << attr("COLOR", "value")
