@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <thread>
 
 namespace orvan {
 
@@ -200,6 +201,17 @@ private:
     std::mutex presetNameLock_;
     std::string pendingPresetName_;
     bool presetNamePending_ = false;
+
+    // preset browser and the preset-kind libraries (BrowserActions.cpp)
+    struct BrowserState;
+    struct BrowserStateDeleter {
+        void operator()(BrowserState* state) const;
+    };
+    BrowserState& browserState();
+    bool prepareBrowser();
+    void showLoadProgress(int32_t slot, float fraction); // the loader's progress, on the loading thread
+    std::unique_ptr<BrowserState, BrowserStateDeleter> browserState_;
+    std::atomic<std::thread::id> loadingThread_{}; // the thread of a browser load, while it runs
 };
 
 } // namespace orvan
