@@ -77,6 +77,19 @@ std::string selectedName(const ListDisplay* list)
     return entry ? entry->name : std::string();
 }
 
+// The list of that full name: a skin may give another kind of control the same name in
+// another case ("Library.category", a button, beside the list "Library.Category").
+ListDisplay* findList(const Skin& skin, const char* fullName)
+{
+    for (const auto& layout : skin.tables().layouts)
+        for (const auto& group : layout->groups)
+            for (const auto& widget : group->widgets)
+                if (auto* list = dynamic_cast<ListDisplay*>(widget->control.get()))
+                    if (strcasecmp(widget->fullName.c_str(), fullName) == 0)
+                        return list;
+    return nullptr;
+}
+
 std::string catalogName(const Catalog& catalog, int32_t index)
 {
     const CatalogEntry* e = catalog.entry(index);
@@ -293,10 +306,11 @@ void SynthEditor::bindLibraryLists()
     BrowserState& s = browserState();
     const bool loaded = frame() != nullptr;
     const auto find = [&](const char* name) { return loaded ? findControl(name) : nullptr; };
-    s.categories = dynamic_cast<ListDisplay*>(find("Library.Category"));
-    s.presets = dynamic_cast<ListDisplay*>(find("Library.Preset"));
+    const auto findListNamed = [&](const char* name) { return loaded ? findList(skin(), name) : nullptr; };
+    s.categories = findListNamed("Library.Category");
+    s.presets = findListNamed("Library.Preset");
     for (const KindList& kind : kKindLists)
-        s.kindLists[int(kind.library)] = dynamic_cast<ListDisplay*>(find(kind.control));
+        s.kindLists[int(kind.library)] = findListNamed(kind.control);
     s.rating = find("Rating.Rating");
     s.progress = find("Loading.progress");
     s.saveMenu = dynamic_cast<DropList*>(find("Preset.Name.context"));
