@@ -49,12 +49,29 @@ struct Boxes : HeadlessMessageBox {
     int answer = 1;
 };
 
+// The product's editor, noting what the loading panel shows at each progress report of the
+// sample-set loader.
+struct ProgressEditor : SynthEditor {
+    using SynthEditor::SynthEditor;
+    struct Seen {
+        int panel;
+        float bar;
+    };
+    void setLoadProgress(int32_t slot, float fraction) override
+    {
+        SynthEditor::setLoadProgress(slot, fraction);
+        Control* bar = findControl("Loading.progress");
+        seen.push_back({displayPanel(), bar ? bar->getValue() : -1.0f});
+    }
+    std::vector<Seen> seen;
+};
+
 // One product instance with its editor in a headless window.
 struct Instance {
     Instance()
     {
         synth = std::make_unique<Synth>(&test::TestHost::callback);
-        editor = new SynthEditor(synth.get(), synth->parameterNames(), synth->skinPath());
+        editor = new ProgressEditor(synth.get(), synth->parameterNames(), synth->skinPath());
         synth->attachEditor(editor);
         editor->setPortFactory([this](void*, int32_t w, int32_t h) {
             auto made = std::make_unique<HeadlessWindowPort>(w, h);
@@ -96,7 +113,7 @@ struct Instance {
     }
 
     std::unique_ptr<Synth> synth;
-    SynthEditor* editor = nullptr;
+    ProgressEditor* editor = nullptr;
     HeadlessWindowPort* port = nullptr; // the open window's
 };
 
@@ -127,13 +144,17 @@ struct BrowserPanel : testing::Test {
         ::setenv("XDG_CONFIG_DIRS", (config / "machine").c_str(), 1);
         config.mkdir("machine");
         writeSettings({});
-        for (const char* folder : {"Presets/Broken", "Presets/Leads", "Presets/Pads", "Samples", "Skins"})
+        for (const char* folder : {"Presets/Broken", "Presets/Leads", "Presets/Pads", "Skins"})
             content.mkdir(folder);
+        // the factory sample library as the build made it
+        fs::copy(std::string(ORVAN_BINARY_DIR) + "/factory-content/Samples", content / "Samples",
+                 fs::copy_options::recursive);
         setMessageBoxPresenter(&boxes);
 
         a = std::make_unique<Instance>();
         ASSERT_EQ(std::string(a->synth->presetsFolder()), content / "Presets/");
         // The catalogs are the process's: made afresh for this content folder.
+        sampleCatalog().init(30, (content / "Samples/").c_str(), ".ors", true, 1, nullptr);
         presetCatalog().init(125, a->synth->presetsFolder(), ".fxp", true, 1, (content / "Data.odb").c_str());
         arpCatalog().init(29, a->synth->arpPresetsFolder(), ".oap", false, 1, nullptr);
         gateCatalog().init(29, a->synth->gatePresetsFolder(), ".otp", false, 1, nullptr);
@@ -147,7 +168,7 @@ struct BrowserPanel : testing::Test {
         std::strcpy(set, "ROM/Nowhere");
         writePreset("Broken", "Lost Samples", 31);
         std::memcpy(set, ownSet.data(), ownSet.size());
-        for (Catalog* c : {&presetCatalog(), &arpCatalog(), &gateCatalog(), &fxCatalog()})
+        for (Catalog* c : {&sampleCatalog(), &presetCatalog(), &arpCatalog(), &gateCatalog(), &fxCatalog()})
             c->rescan();
         boxes.editor = a->editor;
     }
@@ -399,10 +420,42 @@ TEST_F(BrowserPanel, ActivationLoadsThePresetWithTheLoadingPanelAndItsMessages)
     ASSERT_EQ(boxes.calls().size(), 1u);
     EXPECT_EQ(boxes.calls()[0].flags, 0x10001u);
     EXPECT_EQ(boxes.calls()[0].title, "Orvan"); // the keys are translated through the skin
-    // without the factory library's info its sets count as an unknown expansion's
-    EXPECT_EQ(boxes.lastText(), "This file is not an Orvan expansion or skin package.");
+    EXPECT_EQ(boxes.lastText(), "Samples used by this preset are missing; it may sound different.");
     EXPECT_EQ(boxes.panels[0], 3);
     EXPECT_EQ(a->editor->displayPanel(), 0);
+}
+
+TEST_F(BrowserPanel, TheLoadingPanelShowsTheSampleProgress)
+{
+    char* set = a->synth->presetRecord().oscName(1);
+    std::memset(set, 0, PresetRecord::kOscNameSize);
+    std::strcpy(set, "ROM/Pad");
+    writePreset("Pads", "PD Sampled", 41);
+    presetCatalog().rescan();
+    open(*a);
+    Control* bar = a->editor->findControl("Loading.progress");
+    ASSERT_NE(bar, nullptr);
+    bar->setValue(0.25f);
+    const float before = bar->getValue();
+    a->editor->setLoadProgress(0, 0.5f); // no browser load runs: not ours to show
+    EXPECT_FLOAT_EQ(bar->getValue(), before);
+
+    showCategory("Pads");
+    selectRow("PD Sampled");
+    a->editor->seen.clear();
+    a->editor->loadSelectedPreset();
+    EXPECT_EQ(a->synth->presetRecord().masterDelay[4], 41);
+    ASSERT_FALSE(a->editor->seen.empty());
+    float last = 0.0f;
+    for (const ProgressEditor::Seen& seen : a->editor->seen) {
+        EXPECT_EQ(seen.panel, 3);
+        EXPECT_GE(seen.bar, last);
+        EXPECT_LE(seen.bar, 1.0f);
+        last = seen.bar;
+    }
+    EXPECT_GT(last, 0.0f);
+    EXPECT_EQ(a->editor->displayPanel(), 0);
+    EXPECT_TRUE(boxes.calls().empty());
 }
 
 TEST_F(BrowserPanel, RenamingAndDeletingThroughTheLists)
@@ -452,6 +505,29 @@ TEST_F(BrowserPanel, RenamingAndDeletingThroughTheLists)
     EXPECT_EQ(boxes.calls().size(), asked);
     EXPECT_EQ(presets().entryCount(), 0);
     EXPECT_FALSE(fs::exists(content / "Presets/Pads/PD Hot 100%s.fxp"));
+}
+
+// A rename left open when its screen goes away, or when the host closes the window, ends
+// with the list's place in the frame (under ASan a stray editor would show here).
+TEST_F(BrowserPanel, AnOpenRenameEndsWithItsList)
+{
+    open(*a);
+    showCategory("Leads");
+    a->editor->onCategoryMenu("rename");
+    ListDisplay& list = categories();
+    TextEdit* renamer = list.renameEditor();
+    ASSERT_NE(renamer, nullptr);
+    EXPECT_EQ(a->editor->frame()->editingView(), renamer);
+    a->editor->switchScreen(SynthEditor::kModulation);
+    EXPECT_EQ(renamer->parentFrame(), nullptr);
+    EXPECT_EQ(a->editor->frame()->editingView(), nullptr);
+
+    a->editor->switchScreen(SynthEditor::kLibrary);
+    a->editor->onCategoryMenu("rename");
+    ASSERT_NE(list.renameEditor(), nullptr);
+    a->editor->close();
+    open(*a);
+    EXPECT_EQ(names(categories()), (std::vector<std::string>{"Broken", "Leads", "Pads"}));
 }
 
 TEST_F(BrowserPanel, AFailedSaveIsReportedWithTheNameAsText)
