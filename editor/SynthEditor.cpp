@@ -197,6 +197,7 @@ void SynthEditor::setLoadProgress(int32_t slot, float fraction)
 {
     progressSlot_.store(slot, std::memory_order_relaxed);
     progress_.store(fraction, std::memory_order_relaxed);
+    showLoadProgress(slot, fraction);
 }
 
 

@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace orvan {
@@ -287,6 +288,17 @@ private:
     BusySpinner* busySpinners_[kBusySpinners] = {};
     float busyPhases_[kBusySpinners] = {};
     std::string busyCountsShown_;
+
+    // preset browser and the preset-kind libraries (BrowserActions.cpp)
+    struct BrowserState;
+    struct BrowserStateDeleter {
+        void operator()(BrowserState* state) const;
+    };
+    BrowserState& browserState();
+    bool prepareBrowser();
+    void showLoadProgress(int32_t slot, float fraction); // the loader's progress, on the loading thread
+    std::unique_ptr<BrowserState, BrowserStateDeleter> browserState_;
+    std::atomic<std::thread::id> loadingThread_{}; // the thread of a browser load, while it runs
 };
 
 } // namespace orvan

@@ -45,6 +45,19 @@ ListDisplay::~ListDisplay()
         delete renamer_;
 }
 
+// A rename ends with its list's place in the frame: the list takes its editor back, unless
+// the frame is letting go of all its views and deletes the editor with them.
+bool ListDisplay::removed(Frame* frame)
+{
+    if (renamer_ && frame && renamer_->parentFrame() == frame) {
+        if (frame->isChild(renamer_))
+            frame->removeView(renamer_, false, false);
+        else
+            renamer_ = nullptr;
+    }
+    return Control::removed(frame);
+}
+
 void ListDisplay::setFont(int32_t index, float size, float weight, float interval, float width)
 {
     font_ = FontStyle{index, size, weight, interval, width};

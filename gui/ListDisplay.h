@@ -39,6 +39,7 @@ public:
     void mouseHovered(Point local) override;
     bool onKeyDown(vst::VstKeyCode& key) override;
     bool onWheel(DrawContext* context, Point where, float distance) override;
+    bool removed(Frame* frame) override;
 
     virtual void setSelectable(bool selectable) { selectable_ = selectable; }
     virtual void setFont(int32_t index, float size, float weight, float interval, float width);
