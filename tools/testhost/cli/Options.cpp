@@ -56,14 +56,10 @@ const char* usage()
     return "usage: orvan-host info PLUGIN\n"
            "       orvan-host render PLUGIN [options]\n"
            "       orvan-host bench PLUGIN [--blocks 32,64,...] [--seconds S] [--rate HZ]\n"
-           "       orvan-host edit PLUGIN [--screenshot PNG] [--idles N] [--cycles N] [--drag X,Y,DY]
-"
-           "                       [--chunk FILE [--bank]] [--note KEY[:VEL]] [--rate HZ] [--block FRAMES]
-"
-           "                       (needs an X display; --drag prints the edits the host saw;
-"
-           "                       with notes, a block is rendered before each idle call)
-"
+           "       orvan-host edit PLUGIN [--screenshot PNG] [--idles N] [--cycles N] [--drag X,Y,DY]\n"
+           "                       [--chunk FILE [--bank]] [--note KEY[:VEL]] [--rate HZ] [--block FRAMES]\n"
+           "                       (needs an X display; --drag prints the edits the host saw;\n"
+           "                       with notes, a block is rendered before each idle call)\n"
            "render options:\n"
            "  --midi FILE          score (.txt, our text format) or standard MIDI file (.mid)\n"
            "  --note KEY[:VEL[:S]] hold a note (repeatable); KEY is a number or a name like C4\n"
