@@ -6,14 +6,19 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 
 namespace orvan {
 
 class ArpPatternView;
+struct BindingRow;
+class Bitmap;
 class BitmapLayer;
+class DropList;
 class GatePatternView;
+class ListDisplay;
 class Oscilloscope;
 class SpectrumView;
 class Synth;
@@ -146,6 +151,18 @@ public:
     void rescanDesktop();
     void chooseAndImportPackages();
 
+    // the binding pass and the control-to-record table (SkinElements.cpp, ControlBinding.cpp)
+    void updateFeatureMatrix();
+    // Exchanges the two master insert slots inside the audio lock and applies the record.
+    void swapInsertSlots();
+    // Deletes the expansion icons this editor made; the expansions list must not show them after.
+    void clearExpansionIcons();
+    // The bank's skin name reduced to its base, when the skin catalog lists it; else the default.
+    std::string bankSkinName() const;
+    int8_t filterType() const { return filterType_; }
+    int8_t filterSlope() const { return filterSlope_; }
+    const Bitmap* expansionIcon(int index) const;
+
 private:
     friend class EditorListener;
     void readSettings();
@@ -200,6 +217,26 @@ private:
     std::mutex presetNameLock_;
     std::string pendingPresetName_;
     bool presetNamePending_ = false;
+
+    // the binding pass and the control-to-record table
+    void bindTable();
+    void bindRow(const BindingRow& row);
+    void runBindingStep(const BindingRow& row, int n);
+    void* boundStorage(const BindingRow& row, int n, int effect);
+    void setUpArpPattern();
+    void setUpGatePattern();
+    void setOscMatrixLabel(const char* name, int n);
+    void applyLogoAndTint();
+    void mendMixButton();
+    void fillSkinList();
+    void fillExpansionList();
+    static constexpr int kExpansionIcons = 256;
+    int8_t filterType_ = 0;  // "MASTER_FLT" byte 1 / 3
+    int8_t filterSlope_ = 0; // "MASTER_FLT" byte 1 mod 3
+    uint8_t freeze_ = 0;     // the analysers hold their picture
+    DropList* skinList_ = nullptr;
+    ListDisplay* expansionList_ = nullptr;
+    std::unique_ptr<Bitmap> expansionIcons_[kExpansionIcons];
 };
 
 } // namespace orvan
