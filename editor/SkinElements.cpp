@@ -11,6 +11,7 @@
 #include "gui/BitmapLayer.h"
 #include "gui/DropList.h"
 #include "gui/ListDisplay.h"
+#include "gui/TextLabel.h"
 #include "plugin/Synth.h"
 #include "plugin/model/SkinName.h"
 
@@ -224,6 +225,8 @@ void SynthEditor::bindSkinElements(bool force)
     for (size_t i = 0; i < std::size(kOverlays); ++i)
         overlays_[i] = find(kOverlays[i].control);
     if (Control* version = find("Backside.version"); version && synth_) {
+        if (auto* label = dynamic_cast<TextLabel*>(version)) // a line of text, not a file name
+            label->setFlags(label->flags() | LabelFlag::anyCharacter);
         char text[128];
         std::snprintf(text, sizeof text, "%s / Version %s / %s", kProductLabel, synth_->getVersionText(),
                       synth_->getPluginKind());
