@@ -1,5 +1,6 @@
 #include "gui/PngWriter.h"
 #include "tools/testhost/Plugin.h"
+#include "tools/testhost/ProgramFile.h"
 #include "tools/testhost/cli/Commands.h"
 
 #include <X11/Xlib.h>
@@ -52,6 +53,8 @@ int runEdit(const Options& options)
         throw std::runtime_error(error);
     if (!(plugin->effect()->flags & vst::effFlagsHasEditor))
         throw std::runtime_error("the plug-in has no editor");
+    if (!options.chunk.empty()) // the state the editor opens on
+        plugin->setChunk(readBinaryFile(options.chunk), !options.bank);
     vst::ERect* rect = nullptr;
     plugin->dispatch(vst::effEditGetRect, 0, 0, &rect);
     if (!rect || rect->right <= rect->left || rect->bottom <= rect->top)
