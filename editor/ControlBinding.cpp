@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 namespace orvan {
 
@@ -278,6 +279,38 @@ struct RowName {
 
 } // namespace
 
+// The skin's widgets by full name, case-insensitively, the first of each name as findControl
+// finds it: one sorted pass over the skin in place of a search for every row.
+class WidgetIndex {
+public:
+    explicit WidgetIndex(const SkinTables& tables)
+    {
+        for (const auto& layout : tables.layouts)
+            for (const auto& group : layout->groups)
+                for (const auto& widget : group->widgets)
+                    if (widget->control)
+                        widgets_.push_back(widget.get());
+        std::stable_sort(widgets_.begin(), widgets_.end(), [](const Widget* a, const Widget* b) {
+            return strcasecmp(a->fullName.c_str(), b->fullName.c_str()) < 0;
+        });
+    }
+    Widget* widget(const char* name) const
+    {
+        const auto found = std::lower_bound(widgets_.begin(), widgets_.end(), name, [](const Widget* w, const char* n) {
+            return strcasecmp(w->fullName.c_str(), n) < 0;
+        });
+        return found != widgets_.end() && strcasecmp((*found)->fullName.c_str(), name) == 0 ? *found : nullptr;
+    }
+    Control* control(const char* name) const
+    {
+        Widget* w = widget(name);
+        return w ? w->control.get() : nullptr;
+    }
+
+private:
+    std::vector<Widget*> widgets_;
+};
+
 void* SynthEditor::boundStorage(const BindingRow& row, int n, int effect)
 {
     PresetRecord& r = synth_->presetRecord();
@@ -319,14 +352,18 @@ void* SynthEditor::boundStorage(const BindingRow& row, int n, int effect)
     return section + row.offset + effect * kEffectParamStride;
 }
 
-void SynthEditor::bindRow(const BindingRow& row)
+void SynthEditor::bindRow(const BindingRow& row, const WidgetIndex& widgets)
 {
+    auto bind = [&](const char* name, void* storage) {
+        if (Control* c = widgets.control(name))
+            c->bindVariable(storage, row.code);
+    };
     const int first = row.count ? 1 : 0;
     const int last = row.count ? int(row.count) : 0;
     const int effects = row.perEffect ? InsertSlotSection::kEffectTypes : 1;
     for (int n = first; n <= last; ++n) {
         if (row.kind == Kind::Work) {
-            runBindingStep(row, n);
+            runBindingStep(row, n, widgets);
             continue;
         }
         for (int t = 0; t < effects; ++t) {
@@ -335,10 +372,10 @@ void SynthEditor::bindRow(const BindingRow& row)
             if (!storage)
                 continue;
             switch (row.kind) {
-            case Kind::Control: bindControl(RowName(row.name, n, effect), storage, row.code); break;
+            case Kind::Control: bind(RowName(row.name, n, effect), storage); break;
             case Kind::Pair:
-                bindControl(RowName(row.name, n, effect, "_nedit"), storage, row.code);
-                bindControl(RowName(row.name, n, effect, "_slider"), storage, row.code);
+                bind(RowName(row.name, n, effect, "_nedit"), storage);
+                bind(RowName(row.name, n, effect, "_slider"), storage);
                 break;
             case Kind::Radio: layouts().bindGroup(RowName(row.name, n, effect), storage, row.code); break;
             case Kind::Work: break;
@@ -347,19 +384,19 @@ void SynthEditor::bindRow(const BindingRow& row)
     }
 }
 
-void SynthEditor::runBindingStep(const BindingRow& row, int n)
+void SynthEditor::runBindingStep(const BindingRow& row, int n, const WidgetIndex& widgets)
 {
     PresetRecord& record = synth_->presetRecord();
     switch (row.step) {
     case Step::DestinationOrder:
-        if (auto* list = dynamic_cast<DropList*>(findControl(RowName(row.name, n, nullptr))))
+        if (auto* list = dynamic_cast<DropList*>(widgets.control(RowName(row.name, n, nullptr))))
             list->setIndexMap(kModDestinationOrder, kModDestinationPositions);
         break;
     case Step::ArpPattern: setUpArpPattern(); break;
     case Step::GatePattern: setUpGatePattern(); break;
     case Step::AnalyserZoom: applyAnalyserZoom(); break;
     case Step::FeatureMatrix: updateFeatureMatrix(); break;
-    case Step::OscLabels: setOscMatrixLabel(RowName(row.name, n, nullptr), n); break;
+    case Step::OscLabels: setOscMatrixLabel(widgets.widget(RowName(row.name, n, nullptr)), n); break;
     case Step::MixPanels:
         showInsertSlotPanel();
         showMixFeaturePage();
@@ -402,29 +439,18 @@ void SynthEditor::setUpGatePattern()
 
 // The oscillator switches show their slot's number: in the widget's label when it has one,
 // else in the control itself when it draws a text.
-void SynthEditor::setOscMatrixLabel(const char* name, int n)
+void SynthEditor::setOscMatrixLabel(Widget* widget, int n)
 {
-    Layout* layout = layouts().layout();
-    if (!layout)
+    if (!widget)
         return;
     char number[8];
     std::snprintf(number, sizeof number, "%d", n);
-    for (auto& group : layout->groups)
-        for (auto& widget : group->widgets)
-            if (widget->control && strcasecmp(widget->fullName.c_str(), name) == 0) {
-                if (widget->label) {
-                    widget->labelText = number;
-                    setControlText(widget->label.get(), number);
-                } else {
-                    setControlText(widget->control.get(), number);
-                }
-            }
-}
-
-void SynthEditor::bindTable()
-{
-    for (const BindingRow& row : kMainTable)
-        bindRow(row);
+    if (widget->label) {
+        widget->labelText = number;
+        setControlText(widget->label.get(), number);
+    } else {
+        setControlText(widget->control.get(), number);
+    }
 }
 
 // Every bound control shows its field of the preset record.
@@ -432,11 +458,13 @@ void SynthEditor::updateControls(bool force)
 {
     if ((!force && !open_) || !synth_ || !frame())
         return;
+    const WidgetIndex widgets(skin().tables());
     if (Layout* layout = layouts().layout(); layout && strcasecmp(layout->name.c_str(), "Main") == 0)
-        bindTable();
+        for (const BindingRow& row : kMainTable)
+            bindRow(row, widgets);
     updateMemoryDisplay();
     static constexpr BindingRow kSortOrder = control("Library.sort_order", Field::SortByName, 0, kFlag);
-    bindRow(kSortOrder);
+    bindRow(kSortOrder, widgets);
     if (presetName_)
         setControlText(presetName_, std::string(boundedText(synth_->presetRecord().prop.name)).c_str());
     for (int index = 0; index < kMaxParameterBits; ++index)

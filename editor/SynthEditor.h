@@ -15,6 +15,7 @@ namespace orvan {
 class ArpPatternView;
 struct BindingRow;
 class Bitmap;
+class WidgetIndex;
 class BitmapLayer;
 class DropList;
 class GatePatternView;
@@ -219,13 +220,12 @@ private:
     bool presetNamePending_ = false;
 
     // the binding pass and the control-to-record table
-    void bindTable();
-    void bindRow(const BindingRow& row);
-    void runBindingStep(const BindingRow& row, int n);
+    void bindRow(const BindingRow& row, const WidgetIndex& widgets);
+    void runBindingStep(const BindingRow& row, int n, const WidgetIndex& widgets);
     void* boundStorage(const BindingRow& row, int n, int effect);
     void setUpArpPattern();
     void setUpGatePattern();
-    void setOscMatrixLabel(const char* name, int n);
+    void setOscMatrixLabel(Widget* widget, int n);
     void applyLogoAndTint();
     void mendMixButton();
     void fillSkinList();
