@@ -258,6 +258,9 @@ TEST_F(Binding, SwappingInsertSlotsMovesTheirBytesAndNames)
     EXPECT_EQ(std::memcmp(&slots[1], &first, sizeof first), 0);
     EXPECT_EQ(text(control("IFX_lib.Name")), "Tight gate");
     EXPECT_EQ(control("IFX1.InsertFX.type")->getIntValue(), 9);
+    record().bank.editorState[3] = 7; // a damaged slot byte binds the name field to no slot
+    editor->updateControls(true);
+    EXPECT_EQ(text(control("IFX_lib.Name")), "Tight gate");
     EXPECT_EQ(synth->blockGate().inside(), 0); // the lock was given back
     EXPECT_FALSE(synth->isMuted());
 }
