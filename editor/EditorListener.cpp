@@ -603,6 +603,12 @@ void EditorListener::valueChanged(Control* control)
 {
     if (!control || !editor_.synth_)
         return;
+    // The change reaches its field of the record first, and the other controls on that field
+    // (a number field beside its slider) show it, before any row reads the record.
+    if (void* variable = control->getBoundVariable()) {
+        control->writeVariable();
+        editor_.refreshControls(variable);
+    }
     ListenerRows::run(editor_, control);
 }
 

@@ -18,12 +18,17 @@
 namespace orvan {
 
 class ArpPatternView;
+struct BindingRow;
+class Bitmap;
+class WidgetIndex;
 class BitmapLayer;
 class BusySpinner;
 class ContentSearchSteps;
 class EditorContentPort;
 struct ImportRun;
+class DropList;
 class GatePatternView;
+class ListDisplay;
 class Oscilloscope;
 class SpectrumView;
 class Synth;
@@ -181,15 +186,22 @@ public:
     static constexpr int kImportPanel = 2;
     static constexpr int kBusySpinners = 3;
 
-    // the control listener's calls into the control binding (ListenerSeams.cpp, until the
-    // binding's own arrive)
-    void swapInsertSlots();
-    void updateFeatureMatrix();
-
     // the control listener (EditorListener.cpp): the master filter's type byte as its
     // controls show it, type x 3 + slope
     int8_t* filterTypeVariable() { return &filterType_; }
     int8_t* filterSlopeVariable() { return &filterSlope_; }
+
+    // the binding pass and the control-to-record table (SkinElements.cpp, ControlBinding.cpp)
+    void updateFeatureMatrix();
+    // Exchanges the two master insert slots inside the audio lock and applies the record.
+    void swapInsertSlots();
+    // Deletes the expansion icons this editor made; the expansions list must not show them after.
+    void clearExpansionIcons();
+    // The bank's skin name reduced to its base, when the skin catalog lists it; else the default.
+    std::string bankSkinName() const;
+    int8_t filterType() const { return filterType_; }
+    int8_t filterSlope() const { return filterSlope_; }
+    const Bitmap* expansionIcon(int index) const;
 
 private:
     friend class EditorListener;
@@ -251,8 +263,6 @@ private:
     // the control listener (EditorListener.cpp)
     friend struct ListenerRows;
     void switchSkinFromList(Control* list);
-    int8_t filterType_ = 0;  // the master filter's type byte split: type x 3 + slope
-    int8_t filterSlope_ = 0;
     uint8_t exportUltraQuality_ = 0; // the back side's copy of the synth's flag
 
     // analysers, level meters, load, voice and memory displays (AnalyserActions.cpp)
@@ -299,6 +309,23 @@ private:
     void showLoadProgress(int32_t slot, float fraction); // the loader's progress, on the loading thread
     std::unique_ptr<BrowserState, BrowserStateDeleter> browserState_;
     std::atomic<std::thread::id> loadingThread_{}; // the thread of a browser load, while it runs
+    // the binding pass and the control-to-record table
+    void bindRow(const BindingRow& row, const WidgetIndex& widgets);
+    void runBindingStep(const BindingRow& row, int n, const WidgetIndex& widgets);
+    void* boundStorage(const BindingRow& row, int n, int effect);
+    void setUpArpPattern();
+    void setUpGatePattern();
+    void setOscMatrixLabel(Widget* widget, int n);
+    void applyLogoAndTint();
+    void mendMixButton();
+    void fillSkinList();
+    void fillExpansionList();
+    static constexpr int kExpansionIcons = 256;
+    int8_t filterType_ = 0;  // "MASTER_FLT" byte 1 / 3
+    int8_t filterSlope_ = 0; // "MASTER_FLT" byte 1 mod 3
+    DropList* skinList_ = nullptr;
+    ListDisplay* expansionList_ = nullptr;
+    std::unique_ptr<Bitmap> expansionIcons_[kExpansionIcons];
 };
 
 } // namespace orvan

@@ -43,9 +43,12 @@ public:
     Point frameOrigin(int32_t n) const;
     Point frameForValue(float value, float step) const;
 
+    // The last decoding step; with a MULTIPLY tint (alpha not 0) the picture becomes a mask in
+    // that colour, once only. The product editor tints a loaded bitmap with it.
+    void premultiply(const Color* tint);
+
 private:
     void decode(const uint8_t* data, size_t size, const Color* tint);
-    void premultiply(const Color* tint);
 
     char name_[kMaxNameLength + 1] = {};
     int32_t width_ = 0;

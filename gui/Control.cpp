@@ -5,6 +5,7 @@
 #include "gui/Frame.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -13,6 +14,20 @@ namespace orvan {
 namespace {
 
 uint32_t gSystemDoubleClickTime = 400;
+
+// Bound variables are often bytes a host thread writes too (the automated parameters): the
+// control reads and writes them as relaxed atomics.
+template <typename T>
+T loadBound(void* variable)
+{
+    return std::atomic_ref<T>(*static_cast<T*>(variable)).load(std::memory_order_relaxed);
+}
+
+template <typename T>
+void storeBound(void* variable, T value)
+{
+    std::atomic_ref<T>(*static_cast<T*>(variable)).store(value, std::memory_order_relaxed);
+}
 
 } // namespace
 
@@ -104,11 +119,11 @@ void Control::readVariable()
     if (!variable_)
         return;
     switch (boundType_) {
-    case BindType::ranged: setRangedValue(*static_cast<const float*>(variable_)); break;
-    case BindType::int8: setIntValue(*static_cast<const int8_t*>(variable_)); break;
-    case BindType::int16: setIntValue(*static_cast<const int16_t*>(variable_)); break;
-    case BindType::int32: setIntValue(*static_cast<const int32_t*>(variable_)); break;
-    case BindType::flag: setIntValue(*static_cast<const uint8_t*>(variable_) ? maximum_ : minimum_); break;
+    case BindType::ranged: setRangedValue(loadBound<float>(variable_)); break;
+    case BindType::int8: setIntValue(loadBound<int8_t>(variable_)); break;
+    case BindType::int16: setIntValue(loadBound<int16_t>(variable_)); break;
+    case BindType::int32: setIntValue(loadBound<int32_t>(variable_)); break;
+    case BindType::flag: setIntValue(loadBound<uint8_t>(variable_) ? maximum_ : minimum_); break;
     default: break;
     }
 }
@@ -118,11 +133,11 @@ void Control::writeVariable()
     if (!variable_)
         return;
     switch (boundType_) {
-    case BindType::ranged: *static_cast<float*>(variable_) = getRangedValue(); break;
-    case BindType::int8: *static_cast<int8_t*>(variable_) = int8_t(getIntValue()); break;
-    case BindType::int16: *static_cast<int16_t*>(variable_) = int16_t(getIntValue()); break;
-    case BindType::int32: *static_cast<int32_t*>(variable_) = getIntValue(); break;
-    case BindType::flag: *static_cast<uint8_t*>(variable_) = getIntValue() == maximum_ ? 1 : 0; break;
+    case BindType::ranged: storeBound<float>(variable_, getRangedValue()); break;
+    case BindType::int8: storeBound<int8_t>(variable_, int8_t(getIntValue())); break;
+    case BindType::int16: storeBound<int16_t>(variable_, int16_t(getIntValue())); break;
+    case BindType::int32: storeBound<int32_t>(variable_, getIntValue()); break;
+    case BindType::flag: storeBound<uint8_t>(variable_, getIntValue() == maximum_ ? 1 : 0); break;
     default: break;
     }
 }

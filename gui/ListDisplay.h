@@ -75,6 +75,7 @@ public:
     virtual bool showsDetail() const { return showDetail_; }
     virtual void setShowIcons(bool show);
     virtual bool showsIcons() const { return showIcons_; }
+    const Bitmap* icon(int index) const { return index >= 0 && index < kIcons ? icons_[index] : nullptr; }
     virtual void setScrollSpeed(float speed) { scrollSpeed_ = speed; }
     float scrollSpeed() const { return scrollSpeed_; }
 

@@ -48,6 +48,8 @@ public:
     int32_t loopStart() const { return loopStart_; }
     void setLoopStart(int32_t step) { loopStart_ = step; }
     int32_t stepCount() const { return steps_; }
+    int32_t patternLength() const { return patternLength_; }
+    int32_t shuffleOffset() const { return shuffleOffset_; }
     const Step& step(int32_t i) const { return pattern_[i]; }
     Drag drag() const { return drag_; }
 

@@ -25,6 +25,8 @@ public:
     virtual void setCellAvailable(int32_t row, int32_t column, uint8_t value);
     virtual void setSelection(const uint8_t* bytes);
     virtual void getSelection(uint8_t* bytes) const;
+    uint8_t rowEnabled(int32_t row) const { return shown_[row]; }
+    uint8_t cellAvailable(int32_t row, int32_t column) const { return value_[row][column]; }
 
     // The cell's label: the row number, the feature or the effect's short name ("" if unknown).
     static const char* label(int32_t row, int32_t column, uint8_t value);

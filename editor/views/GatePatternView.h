@@ -34,6 +34,9 @@ public:
     void setShuffle(int32_t amount, int32_t period);
     int32_t loopStart() const { return loopStart_; }
     void setLoopStart(int32_t step) { loopStart_ = step; }
+    int32_t stepCount() const { return steps_; }
+    int32_t rowCount() const { return rows_; }
+    int32_t shuffleOffset() const { return shuffleOffset_; }
 
     void draw(DrawContext& context) override;
     int mouseDown(DrawContext& context, Point where, uint32_t buttons) override;

@@ -6,17 +6,32 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
 using namespace orvan;
 
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: orvan-editorshot MAIN.png BACKSIDE.png\n");
+    const bool withChunk = argc >= 5 && std::strcmp(argv[3], "--chunk") == 0;
+    const bool bank = withChunk && argc == 6 && std::strcmp(argv[5], "--bank") == 0;
+    if (argc != 3 && !(withChunk && argc == (bank ? 6 : 5))) {
+        std::fprintf(stderr, "usage: orvan-editorshot MAIN.png BACKSIDE.png [--chunk FILE [--bank]]\n");
         return 2;
+    }
+    std::vector<char> chunk;
+    if (withChunk) { // the state the editor opens on
+        std::ifstream in(argv[4], std::ios::binary);
+        chunk.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (!in.good() && !in.eof()) {
+            std::fprintf(stderr, "orvan-editorshot: cannot read %s\n", argv[4]);
+            return 2;
+        }
     }
     // a scratch settings folder: the editor writes its settings back at close
     char config[] = "/tmp/orvan-editorshot-XXXXXX";
@@ -32,6 +47,8 @@ int main(int argc, char** argv)
     auto* editor = new SynthEditor(synth.get(), synth->parameterNames(), synth->skinPath());
     synth->attachEditor(editor);
     editor->setPortFactory([](void*, int32_t w, int32_t h) { return std::make_unique<HeadlessWindowPort>(w, h); });
+    if (!chunk.empty())
+        synth->setChunk(chunk.data(), int32_t(chunk.size()), !bank);
     editor->open(nullptr);
     editor->idle();
     bool ok = editor->saveScreenshot(argv[1]);
