@@ -12,6 +12,7 @@
 #include "platform/window/X11KeyMap.h"
 #include "plugin/Synth.h"
 #include "tests/content/TempFolder.h"
+#include "tools/testhost/ContentFolder.h"
 #include "tools/testhost/InProcessHost.h"
 #include "tools/testhost/Plugin.h"
 #include "tools/testhost/ProgramFile.h"
@@ -149,6 +150,7 @@ struct BrowserPanel : testing::Test {
         // the factory sample library as the build made it
         fs::copy(std::string(ORVAN_BINARY_DIR) + "/factory-content/Samples", content / "Samples",
                  fs::copy_options::recursive);
+        test::makeContentFolder(content.path()); // a complete library: no warning at open
         setMessageBoxPresenter(&boxes);
 
         a = std::make_unique<Instance>();

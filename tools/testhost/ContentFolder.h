@@ -13,12 +13,14 @@ namespace orvan::test {
 inline constexpr int kCompleteSampleRom = 505;
 
 // Makes folder (ending in "/") a content folder the editor accepts: the factory test tone
-// in Samples/ROM/ and, beside it, romFiles - 1 further (empty) factory sample files.
+// in Samples/ROM/ (unless one is there) and, beside it, romFiles - 1 further (empty) factory
+// sample files.
 inline void makeContentFolder(const std::string& folder, int romFiles = kCompleteSampleRom)
 {
     const std::filesystem::path rom = std::filesystem::path(folder) / "Samples" / "ROM";
     std::filesystem::create_directories(rom);
-    std::ofstream(rom / "0TestTone.ors", std::ios::binary) << "ors";
+    if (!std::filesystem::exists(rom / "0TestTone.ors")) // a real sample set stays as it is
+        std::ofstream(rom / "0TestTone.ors", std::ios::binary) << "ors";
     for (int n = 1; n < romFiles; ++n) {
         char name[32];
         std::snprintf(name, sizeof name, "Rom%03d.ors", n);
