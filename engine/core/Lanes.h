@@ -44,12 +44,6 @@ struct Sse2Lanes {
     {
         return {_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(from))};
     }
-    // {low[0], low[1], high[0], high[1]}
-    static Sse2Lanes loadPairs(const float* low, const float* high)
-    {
-        const __m128 l = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(low));
-        return {_mm_loadh_pi(l, reinterpret_cast<const __m64*>(high))};
-    }
     static Sse2Lanes loadBits(const uint32_t* from)
     {
         return {_mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from)))};
@@ -62,12 +56,6 @@ struct Sse2Lanes {
     void storeAligned(float* to) const { _mm_store_ps(to, v); }
     // to[0], to[1] = lanes 0 and 1
     void storePair(float* to) const { _mm_storel_pi(reinterpret_cast<__m64*>(to), v); }
-    // low[0], low[1] = lanes 0 and 1; high[0], high[1] = lanes 2 and 3
-    void storePairs(float* low, float* high) const
-    {
-        _mm_storel_pi(reinterpret_cast<__m64*>(low), v);
-        _mm_storeh_pi(reinterpret_cast<__m64*>(high), v);
-    }
     // Bit k set where lane k of a comparison mask is all ones.
     int mask() const { return _mm_movemask_ps(v); }
 
@@ -92,9 +80,6 @@ struct Sse2Lanes {
     static Sse2Lanes lowHalves(Sse2Lanes a, Sse2Lanes b) { return {_mm_movelh_ps(a.v, b.v)}; }
     // {a[2], a[3], b[2], b[3]}
     static Sse2Lanes highHalves(Sse2Lanes a, Sse2Lanes b) { return {_mm_movehl_ps(b.v, a.v)}; }
-    // {a[0], a[2], b[0], b[2]} and {a[1], a[3], b[1], b[3]}
-    static Sse2Lanes evenLanes(Sse2Lanes a, Sse2Lanes b) { return {_mm_shuffle_ps(a.v, b.v, _MM_SHUFFLE(2, 0, 2, 0))}; }
-    static Sse2Lanes oddLanes(Sse2Lanes a, Sse2Lanes b) { return {_mm_shuffle_ps(a.v, b.v, _MM_SHUFFLE(3, 1, 3, 1))}; }
     // Rows become columns: lane k of row j swaps with lane j of row k.
     static void transpose(Sse2Lanes& r0, Sse2Lanes& r1, Sse2Lanes& r2, Sse2Lanes& r3)
     {

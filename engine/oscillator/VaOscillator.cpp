@@ -36,12 +36,10 @@ float polySine(float x)
 
 float fraction(float x) { return x - std::floor(x); }
 
-// Each slot's (jump, kink) pair += (jump w, kink w) with w = tap + f step, over count taps;
-// the pair of slot n starts Stride floats after that of slot n - 1.
-template <int Stride>
-ORVAN_ALWAYS_INLINE inline void addCorrection(float* slots, const float* tap, const float* step, float f, float jump,
-                                              float kink, int count)
+// Each slot's (jump, kink) pair += (jump w, kink w) with w = tap + f step, over count taps.
+ORVAN_ALWAYS_INLINE inline void addCorrection(float (*slots)[2], const float* tap, const float* step, float f, float jump, float kink, int count)
 {
+    float* out = slots[0];
     int n = 0;
 #if ORVAN_HAVE_SSE2_LANES
     using V = Sse2Lanes;
@@ -49,21 +47,14 @@ ORVAN_ALWAYS_INLINE inline void addCorrection(float* slots, const float* tap, co
     for (; n + 4 <= count; n += 4) {
         const V w = V::load(tap + n) + fv * V::load(step + n);
         const V j = jv * w, k = kv * w;
-        float* at = slots + Stride * n;
-        if constexpr (Stride == 2) {
-            (V::load(at) + V::interleaveLow(j, k)).store(at);
-            (V::load(at + 4) + V::interleaveHigh(j, k)).store(at + 4);
-        } else {
-            (V::loadPairs(at, at + Stride) + V::interleaveLow(j, k)).storePairs(at, at + Stride);
-            (V::loadPairs(at + 2 * Stride, at + 3 * Stride) + V::interleaveHigh(j, k))
-                .storePairs(at + 2 * Stride, at + 3 * Stride);
-        }
+        (V::load(out + 2 * n) + V::interleaveLow(j, k)).store(out + 2 * n);
+        (V::load(out + 2 * n + 4) + V::interleaveHigh(j, k)).store(out + 2 * n + 4);
     }
 #endif
     for (; n < count; ++n) {
         const float w = tap[n] + f * step[n];
-        slots[Stride * n] += jump * w;
-        slots[Stride * n + 1] += kink * w;
+        out[2 * n] += jump * w;
+        out[2 * n + 1] += kink * w;
     }
 }
 
@@ -236,9 +227,7 @@ void VaOscillator::resetVoice(int32_t voice)
     }
 }
 
-template <int Stride>
-ORVAN_ALWAYS_INLINE inline void VaOscillator::applyBoundary(SubVoice& s, float* ring, int32_t at, int next,
-                                                            float offset) const
+ORVAN_ALWAYS_INLINE inline void VaOscillator::applyBoundary(SubVoice& s, int next, float offset) const
 {
     const WaveSegment* chain = waveform_->chain;
     const float m = s.morph;
@@ -258,9 +247,9 @@ ORVAN_ALWAYS_INLINE inline void VaOscillator::applyBoundary(SubVoice& s, float* 
     // Tap n lands n samples ahead in the ring: two contiguous runs around its wrap.
     const float* tap = blepRows().tap[j];
     const float* step = blepRows().step[j];
-    const int first = kRing - at < kBlepTaps ? kRing - at : kBlepTaps;
-    addCorrection<Stride>(ring + Stride * at, tap, step, f, jump, kink, first);
-    addCorrection<Stride>(ring, tap + first, step + first, f, jump, kink, kBlepTaps - first);
+    const int first = kRing - s.ring < kBlepTaps ? kRing - s.ring : kBlepTaps;
+    addCorrection(s.corrections + s.ring, tap, step, f, jump, kink, first);
+    addCorrection(s.corrections, tap + first, step + first, f, jump, kink, kBlepTaps - first);
     s.segment = next;
     s.segmentEnd = std::min(end, 1.0f);
     s.slope = slope;
@@ -293,7 +282,8 @@ void VaOscillator::renderSegments(SubVoice& s, float step, float morph, float* o
         }
         if (i == frames)
             break;
-        crossBoundaries<2>(s, corrections[0], ring, phase, segmentEnd, dc, step, morph);
+        s.ring = ring;
+        crossBoundaries(s, phase, segmentEnd, dc, step, morph);
         acc += corrections[ring][1];
         y += step * (acc - y) + corrections[ring][0];
         out[i] = y + dc;
@@ -305,20 +295,18 @@ void VaOscillator::renderSegments(SubVoice& s, float step, float morph, float* o
     s.ring = ring;
 }
 
-// The boundaries the phase has just passed, the wrap included; their corrections go into the
-// ring of pairs at ring, from slot position on.
-template <int Stride>
-ORVAN_ALWAYS_INLINE inline void VaOscillator::crossBoundaries(SubVoice& s, float* ring, int32_t position, float& phase,
-                                                              float& segmentEnd, float& dc, float step, float morph) const
+// The boundaries the phase has just passed, the wrap included.
+ORVAN_ALWAYS_INLINE inline void VaOscillator::crossBoundaries(SubVoice& s, float& phase, float& segmentEnd, float& dc, float step,
+                                   float morph) const
 {
     do {
         if (segmentEnd >= 1.0f) {
             phase -= 1.0f;
             s.morph = morph;
             dc = dc_[static_cast<int>(127.99f * morph)];
-            applyBoundary<Stride>(s, ring, position, 0, phase / step);
+            applyBoundary(s, 0, phase / step);
         } else {
-            applyBoundary<Stride>(s, ring, position, s.segment + 1, (phase - segmentEnd) / step);
+            applyBoundary(s, s.segment + 1, (phase - segmentEnd) / step);
         }
         segmentEnd = s.segmentEnd;
     } while (phase >= segmentEnd);
@@ -327,18 +315,13 @@ ORVAN_ALWAYS_INLINE inline void VaOscillator::crossBoundaries(SubVoice& s, float
 #if ORVAN_HAVE_SSE2_LANES
 // Four sub-voices' runs in the lanes of one vector, each lane rounding as renderSegments does.
 // Lanes from count on run copies into outputs of their own, and their states are not kept.
-//
-// For the call, the four correction rings are gathered into one ring of lanes: slot m holds
-// every lane's (jump, kink) pair m samples after its own ring position, so all lanes read and
-// clear one slot per sample, and a lane's boundary adds its taps into its column.
 void VaOscillator::renderSegmentLanes(SubVoice* const (&subs)[kLanes], const float (&steps)[kLanes],
                                       const float (&morphs)[kLanes], float* const (&outs)[kLanes], int32_t count,
                                       int32_t frames) const
 {
-    constexpr int kStride = 2 * kLanes; // floats from one slot's pair of a lane to the next slot's
-    alignas(16) float ring[kRing][kLanes][2];
     alignas(16) float phase[kLanes], segmentEnd[kLanes], acc[kLanes], y[kLanes], dc[kLanes];
-    int32_t start[kLanes];
+    float* ring[kLanes];
+    int32_t position[kLanes];
     for (int k = 0; k < kLanes; ++k) {
         const SubVoice& s = *subs[k];
         phase[k] = s.phase;
@@ -346,41 +329,49 @@ void VaOscillator::renderSegmentLanes(SubVoice* const (&subs)[kLanes], const flo
         acc[k] = s.acc;
         y[k] = s.y;
         dc[k] = dc_[static_cast<int>(127.99f * s.morph)];
-        start[k] = s.ring;
-        for (int32_t m = 0; m < kRing; ++m) {
-            const float* pair = s.corrections[(start[k] + m) & (kRing - 1)];
-            ring[m][k][0] = pair[0];
-            ring[m][k][1] = pair[1];
-        }
+        ring[k] = subs[k]->corrections[0];
+        position[k] = s.ring;
     }
     using V = Sse2Lanes;
     V p = V::loadAligned(phase), e = V::loadAligned(segmentEnd), a = V::loadAligned(acc), v = V::loadAligned(y);
     V d = V::loadAligned(dc);
     const V st = V::load(steps);
-    int32_t r = 0;
+    int32_t r0 = position[0], r1 = position[1], r2 = position[2], r3 = position[3];
+    float* const q0 = ring[0];
+    float* const q1 = ring[1];
+    float* const q2 = ring[2];
+    float* const q3 = ring[3];
     // One sample of all four lanes; its outputs are left in o.
     auto sample = [&](V& o) ORVAN_ALWAYS_INLINE {
-        V::zero().storeAligned(ring[r][0]);
-        V::zero().storeAligned(ring[r][2]);
-        r = (r + 1) & (kRing - 1);
+        const V zero = V::zero();
+        zero.storePair(q0 + 2 * r0);
+        zero.storePair(q1 + 2 * r1);
+        zero.storePair(q2 + 2 * r2);
+        zero.storePair(q3 + 2 * r3);
+        r0 = (r0 + 1) & (kRing - 1);
+        r1 = (r1 + 1) & (kRing - 1);
+        r2 = (r2 + 1) & (kRing - 1);
+        r3 = (r3 + 1) & (kRing - 1);
         p = p + st;
         if (int crossed = V::greaterEqual(p, e).mask()) [[unlikely]] {
             p.storeAligned(phase);
             e.storeAligned(segmentEnd);
             d.storeAligned(dc);
+            const int32_t at[kLanes] = {r0, r1, r2, r3};
             for (int k = 0; k < kLanes; ++k, crossed >>= 1)
-                if (crossed & 1)
-                    crossBoundaries<kStride>(*subs[k], ring[0][k], r, phase[k], segmentEnd[k], dc[k], steps[k],
-                                             morphs[k]);
+                if (crossed & 1) {
+                    subs[k]->ring = at[k];
+                    crossBoundaries(*subs[k], phase[k], segmentEnd[k], dc[k], steps[k], morphs[k]);
+                }
             p = V::loadAligned(phase);
             e = V::loadAligned(segmentEnd);
             d = V::loadAligned(dc);
         }
-        // The slot's (jump, kink) pairs, turned into a vector of jumps and one of kinks.
-        const V c01 = V::loadAligned(ring[r][0]);
-        const V c23 = V::loadAligned(ring[r][2]);
-        const V jumps = V::evenLanes(c01, c23);
-        const V kinks = V::oddLanes(c01, c23);
+        // Each lane's (jump, kink) pair, turned into a vector of jumps and one of kinks.
+        const V c01 = V::interleaveLow(V::loadPair(q0 + 2 * r0), V::loadPair(q1 + 2 * r1));
+        const V c23 = V::interleaveLow(V::loadPair(q2 + 2 * r2), V::loadPair(q3 + 2 * r3));
+        const V jumps = V::lowHalves(c01, c23);
+        const V kinks = V::highHalves(c01, c23);
         a = a + kinks;
         v = v + (st * (a - v) + jumps);
         o = v + d;
@@ -407,6 +398,10 @@ void VaOscillator::renderSegmentLanes(SubVoice* const (&subs)[kLanes], const flo
         for (int k = 0; k < kLanes; ++k)
             outs[k][i] = x[k];
     }
+    position[0] = r0;
+    position[1] = r1;
+    position[2] = r2;
+    position[3] = r3;
     p.storeAligned(phase);
     a.storeAligned(acc);
     v.storeAligned(y);
@@ -415,12 +410,7 @@ void VaOscillator::renderSegmentLanes(SubVoice* const (&subs)[kLanes], const flo
         s.phase = phase[k];
         s.acc = acc[k];
         s.y = y[k];
-        for (int32_t m = 0; m < kRing; ++m) {
-            float* pair = s.corrections[(start[k] + m) & (kRing - 1)];
-            pair[0] = ring[m][k][0];
-            pair[1] = ring[m][k][1];
-        }
-        s.ring = (start[k] + r) & (kRing - 1);
+        s.ring = position[k];
     }
 }
 #endif

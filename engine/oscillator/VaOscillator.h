@@ -103,12 +103,9 @@ private:
     static bool valid(int32_t voice) { return voice >= 0 && voice < kVoices; }
     static void clearVoice(Voice& v);
     void initSubVoice(SubVoice& s, float x, float m) const;
-    template <int Stride>
-    void applyBoundary(SubVoice& s, float* ring, int32_t at, int next, float offset) const;
+    void applyBoundary(SubVoice& s, int next, float offset) const;
     void renderSegments(SubVoice& s, float step, float morph, float* out, int32_t frames) const;
-    template <int Stride>
-    void crossBoundaries(SubVoice& s, float* ring, int32_t position, float& phase, float& segmentEnd, float& dc,
-                         float step, float morph) const;
+    void crossBoundaries(SubVoice& s, float& phase, float& segmentEnd, float& dc, float step, float morph) const;
     void renderSegmentLanes(SubVoice* const (&s)[kLanes], const float (&step)[kLanes], const float (&morph)[kLanes],
                             float* const (&out)[kLanes], int32_t count, int32_t frames) const;
     void processGroup(const VoiceBus* buses, int32_t count, int32_t frames);
