@@ -149,12 +149,14 @@ void runWide(WideBatch& b, int32_t frames)
     const int32_t count = b.count;
     // Four samples of four voices of one channel, turned so that vector q holds sample i + q.
     auto load4 = [&](int k0, int c, int32_t i, __m128 (&x)[4]) ORVAN_ALWAYS_INLINE {
+#pragma GCC unroll 4
         for (int q = 0; q < 4; ++q)
             x[q] = _mm_loadu_ps(b.bus[k0 + q][c] + i);
         transpose(x[0], x[1], x[2], x[3]);
     };
     auto store4 = [&](int k0, int c, int32_t i, __m128 (&x)[4]) ORVAN_ALWAYS_INLINE {
         transpose(x[0], x[1], x[2], x[3]);
+#pragma GCC unroll 4
         for (int q = 0; q < 4; ++q)
             if (k0 + q < count)
                 _mm_storeu_ps(b.bus[k0 + q][c] + i, x[q]);
@@ -167,12 +169,15 @@ void runWide(WideBatch& b, int32_t frames)
         load4(0, 1, i, r0);
         load4(4, 1, i, r1);
         W l[4], r[4];
+#pragma GCC unroll 4
         for (int q = 0; q < 4; ++q) {
             l[q] = W::halves(l0[q], l1[q]);
             r[q] = W::halves(r0[q], r1[q]);
         }
+#pragma GCC unroll 4
         for (int q = 0; q < 4; ++q)
             step(l[q], r[q]);
+#pragma GCC unroll 4
         for (int q = 0; q < 4; ++q) {
             l0[q] = l[q].low();
             l1[q] = l[q].high();
