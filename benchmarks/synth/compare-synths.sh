@@ -24,5 +24,5 @@ for plugin in "$build/Orvan.so" "$@" /usr/lib/vst/amsynth_vst.so /usr/lib/vst/Zy
         echo "(not installed, skipped)"
         continue
     fi
-    "$host" bench "$plugin" --blocks 512 --seconds "$seconds" --keys "$keys" || echo "(bench failed: $?)"
+    "$host" bench "$plugin" --blocks 512 --seconds "$seconds" --keys "$keys" || echo "(exit $?: a load error, or the host saw the plug-in break a rule, as listed above)"
 done
