@@ -11,6 +11,7 @@ namespace {
 bool cpuHasAvx2()
 {
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+    __builtin_cpu_init(); // this runs from a static initializer, perhaps before the runtime's own
     return __builtin_cpu_supports("avx2");
 #else
     return false;
