@@ -1,5 +1,6 @@
 // Nanoseconds per sample (per tick for the control units) of the engine's building blocks.
 #include "engine/control/Envelope.h"
+#include "engine/core/CpuLanes.h"
 #include "engine/control/ParamSmoother.h"
 #include "engine/filters/CombFilter.h"
 #include "engine/filters/MultiFilter.h"
@@ -119,6 +120,40 @@ void BM_StateVariableFilter(benchmark::State& state)
     runFilter(state, svf, 0.5f, 0.6f, 0.3f);
 }
 BENCHMARK(BM_StateVariableFilter)->DenseRange(0, 11);
+
+// Voices filtered side by side, 44 frames (one control tick) a call: args voices (1, 4 or 8)
+// and lane width (0 at most four lanes, 1 eight on SSE2, 2 eight on AVX2 where the CPU has it).
+// ns_per_sample is per voice and stereo frame.
+void BM_StateVariableVoices(benchmark::State& state)
+{
+    constexpr int32_t kFrames = 44;
+    const int voices = static_cast<int>(state.range(0));
+    const int width = static_cast<int>(state.range(1));
+    StateVariableFilter svf;
+    svf.setSampleRate(44100.0f);
+    svf.setVoiceCount(8);
+    svf.setMode(1);
+    svf.setParameter(0, 0.5f);
+    svf.setParameter(1, 0.6f);
+    const auto source = noise(2 * 8 * kFrames);
+    auto data = source;
+    std::vector<StateVariableFilter::VoiceBus> buses;
+    for (int k = 0; k < voices; ++k)
+        buses.push_back({{data.data() + 2 * k * kFrames, data.data() + (2 * k + 1) * kFrames}, k});
+    setAvx2LanesAllowed(width == 2);
+    for (auto _ : state) {
+        std::copy(source.begin(), source.end(), data.begin());
+        if (width == 0 && voices > StateVariableFilter::kLanes)
+            for (int k = 0; k < voices; k += StateVariableFilter::kLanes)
+                svf.processVoices(buses.data() + k, StateVariableFilter::kLanes, kFrames);
+        else
+            svf.processVoices(buses.data(), voices, kFrames);
+        benchmark::DoNotOptimize(data[5]);
+    }
+    setAvx2LanesAllowed(true);
+    state.counters["ns_per_sample"] = perSample(double(kFrames) * voices);
+}
+BENCHMARK(BM_StateVariableVoices)->Args({1, 0})->Args({4, 0})->Args({8, 0})->Args({8, 1})->Args({8, 2});
 
 void BM_CombFilter(benchmark::State& state)
 {

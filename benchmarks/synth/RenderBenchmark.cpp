@@ -1,7 +1,9 @@
 // Renders held voices of the built-in sound through the test host and Orvan.so at 44.1 kHz
 // in 512-frame blocks on the calling thread. Counters: realtime factor (audio time over
 // processing time) and microseconds of processing per voice and second of audio, from wall
-// time and, steadier on a busy machine, from the thread's CPU time ("cpu" counters).
+// time and, steadier on a busy machine, from the thread's CPU time ("cpu" counters), and
+// nanoseconds of thread CPU time per voice and output sample. ORVAN_BENCH_PLUGIN names another
+// build of the plug-in to time (the default is the built Orvan.so).
 //
 // Up to 128 voices are that many keys on the first layer; above that the three other layers
 // copy the first one, so each key starts four identical voices. renderVoicesDry switches the
@@ -19,6 +21,7 @@
 
 #include <chrono>
 #include <ctime>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -30,6 +33,12 @@ using orvan::testhost::Plugin;
 
 constexpr float kRate = 44100.0f;
 constexpr int32_t kBlock = 512;
+
+std::string pluginPath()
+{
+    const char* path = std::getenv("ORVAN_BENCH_PLUGIN");
+    return path ? path : std::string(ORVAN_BINARY_DIR) + "/Orvan.so";
+}
 
 double threadSeconds()
 {
@@ -63,7 +72,7 @@ void render(benchmark::State& state, bool reverb)
 {
     const int voices = static_cast<int>(state.range(0));
     std::string error;
-    auto plugin = Plugin::load(std::string(ORVAN_BINARY_DIR) + "/Orvan.so", {}, &error);
+    auto plugin = Plugin::load(pluginPath(), {}, &error);
     if (!plugin) {
         state.SkipWithError(error.c_str());
         return;
@@ -90,6 +99,7 @@ void render(benchmark::State& state, bool reverb)
     state.counters["us/voice-s"] = seconds * 1e6 / (audio * voices);
     state.counters["realtime-cpu"] = audio / cpu;
     state.counters["cpu-us/voice-s"] = cpu * 1e6 / (audio * voices);
+    state.counters["cpu-ns/voice-sample"] = cpu * 1e9 / (audio * kRate * voices);
     state.counters["violations"] = double(plugin->violationTotal());
 }
 

@@ -12,6 +12,13 @@
 #define ORVAN_HAVE_SSE2_LANES 1
 #endif
 
+// Eight lanes in one register exist only in the sources built for AVX2 (files named
+// *Avx2.cpp), which run after the CPU check of engine/core/CpuLanes.h.
+#if defined(__AVX2__)
+#include <immintrin.h>
+#define ORVAN_HAVE_AVX2_LANES 1
+#endif
+
 // Kernels and their inner lambdas that must inline to keep their values in registers.
 #if defined(__GNUC__)
 #define ORVAN_ALWAYS_INLINE __attribute__((always_inline))
@@ -80,6 +87,69 @@ struct Sse2Lanes {
     }
     // {a[2], a[3], b[0], b[1]}
     static Sse2Lanes highThenLow(Sse2Lanes a, Sse2Lanes b) { return {_mm_shuffle_ps(a.v, b.v, _MM_SHUFFLE(1, 0, 3, 2))}; }
+};
+#endif
+
+#if ORVAN_HAVE_SSE2_LANES
+// Eight lanes as two four-lane halves, for the kernels written over an eight-lane type: the
+// SSE2 form of what Avx2Lanes does in one register. Both halves run each operation, so a chain
+// of operations becomes two independent chains.
+struct Sse2Pair {
+    __m128 lo, hi;
+
+    static Sse2Pair zero() { return {_mm_setzero_ps(), _mm_setzero_ps()}; }
+    static Sse2Pair splat(float x) { return {_mm_set1_ps(x), _mm_set1_ps(x)}; }
+    // {low[0..3], high[0..3]}
+    static Sse2Pair halves(__m128 low, __m128 high) { return {low, high}; }
+    __m128 low() const { return lo; }
+    __m128 high() const { return hi; }
+    static Sse2Pair load(const float* from) { return {_mm_loadu_ps(from), _mm_loadu_ps(from + 4)}; }
+    void store(float* to) const
+    {
+        _mm_storeu_ps(to, lo);
+        _mm_storeu_ps(to + 4, hi);
+    }
+    int mask() const { return _mm_movemask_ps(lo) | _mm_movemask_ps(hi) << 4; }
+
+    friend Sse2Pair operator+(Sse2Pair a, Sse2Pair b) { return {_mm_add_ps(a.lo, b.lo), _mm_add_ps(a.hi, b.hi)}; }
+    friend Sse2Pair operator-(Sse2Pair a, Sse2Pair b) { return {_mm_sub_ps(a.lo, b.lo), _mm_sub_ps(a.hi, b.hi)}; }
+    friend Sse2Pair operator*(Sse2Pair a, Sse2Pair b) { return {_mm_mul_ps(a.lo, b.lo), _mm_mul_ps(a.hi, b.hi)}; }
+    static Sse2Pair greaterEqual(Sse2Pair a, Sse2Pair b) { return {_mm_cmpge_ps(a.lo, b.lo), _mm_cmpge_ps(a.hi, b.hi)}; }
+    static Sse2Pair abs(Sse2Pair a)
+    {
+        const __m128 m = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+        return {_mm_and_ps(a.lo, m), _mm_and_ps(a.hi, m)};
+    }
+};
+#endif
+
+#if ORVAN_HAVE_AVX2_LANES
+// Eight lanes in one AVX register, with the operations of Sse2Pair, rounding alike (the AVX2
+// sources are built without fused multiply-adds).
+struct Avx2Lanes {
+    __m256 v;
+
+    static Avx2Lanes zero() { return {_mm256_setzero_ps()}; }
+    static Avx2Lanes splat(float x) { return {_mm256_set1_ps(x)}; }
+    // {low[0..3], high[0..3]}
+    static Avx2Lanes halves(__m128 low, __m128 high)
+    {
+        return {_mm256_insertf128_ps(_mm256_castps128_ps256(low), high, 1)};
+    }
+    __m128 low() const { return _mm256_castps256_ps128(v); }
+    __m128 high() const { return _mm256_extractf128_ps(v, 1); }
+    static Avx2Lanes load(const float* from) { return {_mm256_loadu_ps(from)}; }
+    void store(float* to) const { _mm256_storeu_ps(to, v); }
+    int mask() const { return _mm256_movemask_ps(v); }
+
+    friend Avx2Lanes operator+(Avx2Lanes a, Avx2Lanes b) { return {_mm256_add_ps(a.v, b.v)}; }
+    friend Avx2Lanes operator-(Avx2Lanes a, Avx2Lanes b) { return {_mm256_sub_ps(a.v, b.v)}; }
+    friend Avx2Lanes operator*(Avx2Lanes a, Avx2Lanes b) { return {_mm256_mul_ps(a.v, b.v)}; }
+    static Avx2Lanes greaterEqual(Avx2Lanes a, Avx2Lanes b) { return {_mm256_cmp_ps(a.v, b.v, _CMP_GE_OQ)}; }
+    static Avx2Lanes abs(Avx2Lanes a)
+    {
+        return {_mm256_and_ps(a.v, _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF)))};
+    }
 };
 #endif
 

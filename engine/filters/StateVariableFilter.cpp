@@ -1,6 +1,8 @@
 #include "engine/filters/StateVariableFilter.h"
 
+#include "engine/core/CpuLanes.h"
 #include "engine/core/Lanes.h"
+#include "engine/filters/StateVariableKernels.h"
 #include "engine/filters/VoiceFilterValues.h"
 
 #include <algorithm>
@@ -12,78 +14,9 @@ namespace orvan {
 
 namespace {
 
-// The kernels are written once over a lane type: float for one channel, Sse2Lanes for four
-// voices at a time. Each lane runs the scalar operations in the scalar order, so both round
-// alike.
-inline float absOf(float v) { return std::fabs(v); }
-template <class V>
-V constant(float x);
-template <>
-inline float constant<float>(float x) { return x; }
-
-#if ORVAN_HAVE_SSE2_LANES
-inline Sse2Lanes absOf(Sse2Lanes v) { return Sse2Lanes::abs(v); }
-template <>
-inline Sse2Lanes constant<Sse2Lanes>(float x) { return Sse2Lanes::splat(x); }
-#endif
-
-template <class V>
-struct Coefficients {
-    V damping, o, w;
-};
-
-// g s times the saturating factor w + o |v|. Without saturation (o = 0) the factor is exactly
-// 1, and the product is left out.
-template <bool Saturating, class V>
-ORVAN_ALWAYS_INLINE inline V driven(V gs, V v, const Coefficients<V>& t)
-{
-    if constexpr (Saturating)
-        return gs * (t.w + t.o * absOf(v));
-    else
-        return gs;
-}
-
-// Two-pole stage: s[lo] low, s[hi] high, s[bp] band with inverted sign. Both stages saturate
-// on the first stage's band s[2], read after its update.
-template <bool Saturating, class V>
-ORVAN_ALWAYS_INLINE inline void twoPole(V* s, int lo, int hi, int bp, V x, V g, V damping, const Coefficients<V>& t)
-{
-    const V guard = constant<V>(kDenormalGuard);
-    s[bp] = s[bp] - g * s[hi] + guard;
-    s[lo] = s[lo] - driven<Saturating>(g * s[bp], s[2], t) + guard;
-    s[hi] = damping * s[bp] + x - s[lo];
-}
-
-template <int Structure, int Tap, bool Saturating, class V>
-ORVAN_ALWAYS_INLINE inline V sample(V* s, V g, V x, const Coefficients<V>& t)
-{
-    const V guard = constant<V>(kDenormalGuard);
-    V y;
-    if constexpr (Structure == 0) {
-        const V d = x - s[0];
-        s[0] = s[0] + driven<Saturating>(g * d, d, t) + guard;
-        const V e = d - s[4];
-        s[4] = s[4] + driven<Saturating>(g * e, e, t) + guard;
-        s[1] = x - s[0];
-        s[2] = constant<V>(2.0f) * s[4];
-        s[3] = x - constant<V>(2.0f) * s[4];
-        y = s[Tap];
-    } else {
-        twoPole<Saturating>(s, 0, 1, 2, x, g, t.damping, t);
-        s[3] = x - s[2];
-        y = s[Tap];
-        if constexpr (Structure == 2) {
-            const V stageInput = Tap == 3 ? s[2] : s[Tap];
-            twoPole<Saturating>(s, 4, 5, 6, stageInput, g, constant<V>(1.05f), t);
-            s[7] = x - s[6];
-            y = s[4 + Tap];
-        }
-    }
-    return y;
-}
-
-// States a structure reads or writes; the others stay untouched.
-constexpr int statesOf(int structure) { return structure == 0 ? 5 : structure == 1 ? 4 : 8; }
+using svf::Coefficients;
+using svf::sample;
+using svf::statesOf;
 
 // One channel's run: its states, its coefficient ramp, its input and output.
 struct ChannelRun {
@@ -142,6 +75,7 @@ constexpr auto kSaturatingRunners = makeRunners<true>(kModeSequence);
 
 #if ORVAN_HAVE_SSE2_LANES
 constexpr int kLanes = StateVariableFilter::kLanes;
+static_assert(svf::kModes == StateVariableFilter::kModes && svf::kWideLanes == StateVariableFilter::kWideLanes);
 
 // Up to four voices, one per lane, both channels. Lanes beyond count repeat lane 0 and are
 // never stored.
@@ -151,7 +85,7 @@ struct LaneBatch {
     Sse2Lanes s[2][8];
     Sse2Lanes g[2];
     Sse2Lanes gStep[2];
-    Coefficients<Sse2Lanes> t;
+    Sse2Lanes damping, o, w;
 };
 
 // Stores the first count of four vectors, one per voice, at sample i of channel c.
@@ -179,7 +113,7 @@ void runLanes(LaneBatch& b, int32_t frames)
     }
     Sse2Lanes gl = b.g[0], gr = b.g[1];
     const Sse2Lanes stepL = b.gStep[0], stepR = b.gStep[1];
-    const Coefficients<Sse2Lanes> t = b.t;
+    const Coefficients<Sse2Lanes> t = {b.damping, b.o, b.w};
     using V = Sse2Lanes;
     auto step = [&](V& l, V& r) ORVAN_ALWAYS_INLINE {
         l = sample<Structure, Tap, Saturating>(sl, gl, l, t);
@@ -317,18 +251,89 @@ void StateVariableFilter::process(float** output, float** input, int32_t frames,
             v.channel[c].g = t.f;
 }
 
+bool StateVariableFilter::usableBuses(const VoiceBus* buses, int32_t count)
+{
+    for (int32_t k = 0; k < count; ++k)
+        if (buses[k].voice < 0 || buses[k].voice >= kVoices || !buses[k].channel[0] || !buses[k].channel[1])
+            return false;
+    return true;
+}
+
+void StateVariableFilter::processWide(const VoiceBus* buses, int32_t n, int32_t frames)
+{
+#if ORVAN_HAVE_SSE2_LANES
+    svf::WideBatch b;
+    b.count = n;
+    float f[kWideLanes];
+    bool saturating = false;
+    for (int32_t k = 0; k < kWideLanes; ++k) {
+        // Lanes without a voice repeat the first one.
+        const int32_t from = k < n ? k : 0;
+        b.bus[k][0] = buses[from].channel[0];
+        b.bus[k][1] = buses[from].channel[1];
+        if (k >= n) {
+            b.damping[k] = b.damping[0];
+            b.o[k] = b.o[0];
+            b.w[k] = b.w[0];
+            for (int c = 0; c < 2; ++c) {
+                b.g[c][k] = b.g[c][0];
+                b.gStep[c][k] = b.gStep[c][0];
+                for (int j = 0; j < 8; ++j)
+                    b.s[c][j][k] = b.s[c][j][0];
+            }
+            continue;
+        }
+        Targets t;
+        float gStep[2];
+        prepare(buses[k].voice, frames, t, gStep);
+        const VoiceState& v = voices_[buses[k].voice];
+        f[k] = t.f;
+        b.damping[k] = t.damping;
+        b.o[k] = t.o;
+        b.w[k] = t.w;
+        saturating = saturating || t.o != 0.0f;
+        for (int c = 0; c < 2; ++c) {
+            b.g[c][k] = v.channel[c].g;
+            b.gStep[c][k] = gStep[c];
+            for (int j = 0; j < 8; ++j)
+                b.s[c][j][k] = v.channel[c].s[j];
+        }
+    }
+#if ORVAN_HAVE_AVX2_DISPATCH
+    if (avx2LanesEnabled())
+        svf::runWideBatchAvx2(b, frames, mode_, saturating);
+    else
+#endif
+        svf::runWideBatch<Sse2Pair>(b, frames, mode_, saturating);
+    for (int32_t k = 0; k < n; ++k) {
+        VoiceState& v = voices_[buses[k].voice];
+        for (int c = 0; c < 2; ++c) {
+            for (int j = 0; j < 8; ++j)
+                v.channel[c].s[j] = b.s[c][j][k];
+            v.channel[c].g = f[k]; // the ramp ends exactly on the target
+        }
+    }
+#else
+    (void)buses;
+    (void)n;
+    (void)frames;
+#endif
+}
+
 void StateVariableFilter::processVoices(const VoiceBus* buses, int32_t count, int32_t frames)
 {
     if (!buses || frames <= 0)
         return;
 #if ORVAN_HAVE_SSE2_LANES
+    while (count > kLanes && usableBuses(buses, std::min(count, kWideLanes))) {
+        const int32_t n = std::min(count, kWideLanes);
+        processWide(buses, n, frames);
+        buses += n;
+        count -= n;
+    }
     while (count > 1) {
         const int32_t n = std::min(count, kLanes);
-        bool usable = true;
-        for (int32_t k = 0; k < n; ++k)
-            usable = usable && buses[k].voice >= 0 && buses[k].voice < kVoices && buses[k].channel[0] &&
-                     buses[k].channel[1];
-        if (!usable)
+        if (!usableBuses(buses, n))
             break;
         LaneBatch b;
         b.count = n;
@@ -365,7 +370,9 @@ void StateVariableFilter::processVoices(const VoiceBus* buses, int32_t count, in
                 step[c][k] = gStep[c];
             }
         }
-        b.t = {lanesOf(damping), lanesOf(o), lanesOf(w)};
+        b.damping = lanesOf(damping);
+        b.o = lanesOf(o);
+        b.w = lanesOf(w);
         for (int c = 0; c < 2; ++c) {
             b.g[c] = lanesOf(g[c]);
             b.gStep[c] = lanesOf(step[c]);

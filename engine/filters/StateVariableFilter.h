@@ -27,8 +27,9 @@ public:
         int32_t voice;
     };
     static constexpr int32_t kLanes = 4;
-    // Filters several voices side by side in SIMD lanes, each exactly as process(bus, bus,
-    // frames, voice) would; both channels of every bus must be present.
+    static constexpr int32_t kWideLanes = 8;
+    // Filters several voices side by side in SIMD lanes, eight or four at a time, each exactly
+    // as process(bus, bus, frames, voice) would; both channels of every bus must be present.
     void processVoices(const VoiceBus* buses, int32_t count, int32_t frames);
 
     int32_t mode() const { return mode_; }
@@ -41,6 +42,8 @@ public:
 
 private:
     void prepare(int32_t voice, int32_t frames, Targets& t, float gStep[2]);
+    static bool usableBuses(const VoiceBus* buses, int32_t count);
+    void processWide(const VoiceBus* buses, int32_t count, int32_t frames); // five to eight voices
 
     struct Channel {
         float s[8];

@@ -50,6 +50,7 @@ void ControlTick::tick(int32_t samples)
     runArpeggiators();
     updateBendAndVibrato();
     runGlobalLfos();
+    prepareVoiceValues();
 
     VoicePool& pool = c_.host.voicePool();
     for (int32_t i = 0; i < pool.activeCount(); ++i)
@@ -191,6 +192,48 @@ void ControlTick::runGlobalLfos()
     }
 }
 
+void ControlTick::prepareVoiceValues()
+{
+    EngineState& st = c_.state;
+    const ModDestinations& mod = st.mod;
+    bend_ = st.master.bendFollower + st.vibrato;
+    spikeStep_ = 10.0f / c_.host.ticksPerSecond();
+    const int32_t panAmount = modifierAmount(boundByte(c_.record.ampModifier[kAmpModPan]), mod[dest::kPan] * 2.0f);
+    const bool ampActive = c_.ampModifierActive();
+    for (int32_t l = 0; l < EngineState::kLayers; ++l) {
+        const LayerSection& ls = c_.record.layer[l];
+        LayerValues& t = layerValues_[l];
+        t.gliding = c_.portamentoRecord(l) != nullptr;
+        for (int32_t j = 0; j < 2; ++j)
+            t.lfoUsed[j] = lfoInUse(ls.lfo[j]);
+        const float base = byteUnit(ls.amp[kAmpVolume]) * 2.0f * (1.0f - std::fabs(mod[dest::kLayerLevel])) *
+                           byteUnit(c_.record.prop.presetVolume);
+        t.level = base * base;
+        t.ampVelocity = byteUnit(ls.amp[kAmpVelocity]);
+        t.presetVelocity = byteUnit(c_.record.prop.velocityToVolume);
+        t.pan = modify(byteUnit(ls.amp[kAmpPan]), panAmount, ampActive);
+        t.filterOn = ls.filter[kFilterOn] != 0;
+        t.cutoffVelocity = byteUnit(ls.filter[kFilterVelocityToCutoff]);
+        t.resonanceVelocity = byteUnit(ls.filter[kFilterVelocityToResonance]);
+        t.amountVelocity = byteUnit(ls.filter[kFilterVelocityToEnvAmount]);
+        t.drive = clamp01(byteUnit(ls.filter[kFilterDrive]) + mod[dest::kVoiceFilterDrive]);
+        Module* filter = std::atomic_ref<Module*>(st.layers[l].currentFilter).load(std::memory_order_relaxed);
+        t.filter = filter && filter->parameterCount() >= 3 ? filter : nullptr;
+    }
+    for (int32_t i = 0; i < EngineState::kSlots; ++i) {
+        const int8_t* osc = c_.record.osc[i];
+        SlotValues& t = slotValues_[i];
+        t.tracking = static_cast<float>(osc[kOscKeyTracking]) * 0.01f;
+        t.offset = static_cast<float>(osc[kOscTranspose]) + static_cast<float>(osc[kOscDetune]) * 0.01f;
+        t.volume[0] = clamp01(byteUnit(osc[kOscVolume]) + mod[dest::kSlotFirst + 3 * i]);
+        t.pan = clamp01(byteUnit(osc[kOscPan]) + mod[dest::kSlotFirst + 3 * i + 1]);
+        t.volume[1] = clamp01(byteUnit(osc[kOscOctaveUpVolume]) + mod[dest::kSlotFirst + 3 * i + 2]);
+        t.value60 = byteUnit(osc[kOscPlayerValue60]);
+        t.units = osc[kOscOctaveUp] != 0 ? 2 : 1;
+        t.parametersSet = 0;
+    }
+}
+
 void ControlTick::tickVoice(Voice& v, int32_t samples)
 {
     VoiceParams& p = *v.params;
@@ -199,26 +242,24 @@ void ControlTick::tickVoice(Voice& v, int32_t samples)
         return;
     }
     EngineState& st = c_.state;
-    const ModDestinations& mod = st.mod;
     const int32_t l = p.layer;
     const int32_t vs = v.slot;
     Layer& layer = st.layers[l];
     const LayerSection& ls = c_.record.layer[l];
+    const LayerValues& lv = layerValues_[l];
 
     // Glide.
-    if (c_.portamentoRecord(l) && v.glideStep > 0.0f)
+    if (lv.gliding && v.glideStep > 0.0f)
         v.pitch += std::clamp(v.targetPitch - v.pitch, -v.glideStep, v.glideStep);
 
     // LFOs.
     LfoOutput lfos[2] = {};
-    bool used[2] = {};
     float lfoPitch = 0.0f, shape = 0.0f, fx0 = 0.0f, fx1 = 0.0f;
     const bool arpRunning = layer.arpClock.running();
     for (int32_t j = 0; j < 2; ++j) {
-        const int8_t* lfo = ls.lfo[j];
-        if (!lfoInUse(lfo))
+        if (!lv.lfoUsed[j])
             continue;
-        used[j] = true;
+        const int8_t* lfo = ls.lfo[j];
         lfos[j] = arpRunning && lfo[kLfoTrigger] == 2 ? arpLfo_[l][j] : layerLfo(layer, lfo, 2 * j, vs);
         lfoPitch += byteUnit(lfo[kLfoToPitch]) * lfos[j].bipolar * 48.0f;
         shape += byteUnit(lfo[kLfoToShape]) * lfos[j].unipolar;
@@ -229,65 +270,58 @@ void ControlTick::tickVoice(Voice& v, int32_t samples)
     layer.lfoFxMod[1] = fx1;
 
     // Source pitches and values.
-    const float bend = st.master.bendFollower + st.vibrato;
     for (int32_t i = 0; i < EngineState::kSlots; ++i) {
         if (ls.srcs[i] == 0 || p.pickMask[i] == 0)
             continue;
         OscillatorSlot& slot = st.slots[i];
-        const int8_t* osc = c_.record.osc[i];
-        const float tracking = static_cast<float>(osc[kOscKeyTracking]) * 0.01f;
-        const float offset = static_cast<float>(osc[kOscTranspose]) + static_cast<float>(osc[kOscDetune]) * 0.01f + lfoPitch;
-        const float pitch = 60.0f + tracking * (v.pitch - 60.0f + bend) + p.detune[i][0] + offset;
-        const float octavePitch = 60.0f + tracking * (v.pitch - 48.0f + bend) + offset + p.detune[i][1];
-        const float volume = clamp01(byteUnit(osc[kOscVolume]) + mod[dest::kSlotFirst + 3 * i]);
-        const float pan = clamp01(byteUnit(osc[kOscPan]) + mod[dest::kSlotFirst + 3 * i + 1]);
-        const float octaveVolume = clamp01(byteUnit(osc[kOscOctaveUpVolume]) + mod[dest::kSlotFirst + 3 * i + 2]);
-        const float value60 = byteUnit(osc[kOscPlayerValue60]);
+        SlotValues& sv = slotValues_[i];
+        const float offset = sv.offset + lfoPitch;
+        const float pitch = 60.0f + sv.tracking * (v.pitch - 60.0f + bend_) + p.detune[i][0] + offset;
+        const float octavePitch = 60.0f + sv.tracking * (v.pitch - 48.0f + bend_) + offset + p.detune[i][1];
         // Unit 0 plays the slot, unit 1 its octave-up double.
         const float pitches[2] = {pitch, octavePitch};
-        const float volumes[2] = {volume, octaveVolume};
-        const int32_t units = osc[kOscOctaveUp] != 0 ? 2 : 1;
+        const bool setParameters = (sv.parametersSet & 1) == 0;
+        sv.parametersSet = 1;
         if (slot.oscillatorFlag) {
-            for (int32_t j = 0; j < units; ++j) {
+            for (int32_t j = 0; j < sv.units; ++j) {
                 VaOscillator& o = slot.oscillator[j];
                 o.setVoicePitch(pitches[j] + kOscillatorOctave, vs);
-                o.setParameter(VaOscillator::kGain, volumes[j]);
-                o.setParameter(VaOscillator::kPan, pan);
-                o.setParameter(VaOscillator::kDistortion, value60);
+                if (setParameters) {
+                    o.setParameter(VaOscillator::kGain, sv.volume[j]);
+                    o.setParameter(VaOscillator::kPan, sv.pan);
+                    o.setParameter(VaOscillator::kDistortion, sv.value60);
+                }
                 o.setVoiceValue(VaOscillator::kVoiceGain, p.gain[i][j], vs);
                 o.setVoiceValue(VaOscillator::kMorphOffset, shape, vs);
             }
         } else {
-            for (int32_t j = 0; j < units; ++j) {
+            for (int32_t j = 0; j < sv.units; ++j) {
                 SamplePlayer& s = slot.player[j];
                 s.setVoicePitch(pitches[j], vs);
-                s.setParameter(SamplePlayer::kGain, volumes[j]);
-                s.setParameter(SamplePlayer::kPan, pan);
-                s.setParameter(SamplePlayer::kDistortion, value60);
+                if (setParameters) {
+                    s.setParameter(SamplePlayer::kGain, sv.volume[j]);
+                    s.setParameter(SamplePlayer::kPan, sv.pan);
+                    s.setParameter(SamplePlayer::kDistortion, sv.value60);
+                }
                 s.setVoiceValue(SamplePlayer::kVoiceGain, p.gain[i][j], vs);
             }
         }
     }
 
     // Level.
-    const float base = byteUnit(ls.amp[kAmpVolume]) * 2.0f * (1.0f - std::fabs(mod[dest::kLayerLevel])) *
-                       byteUnit(c_.record.prop.presetVolume);
-    float level = base * base;
+    float level = lv.level;
     if (p.spikeTime > 0.0f) {
-        p.spikeTime -= 10.0f / c_.host.ticksPerSecond();
+        p.spikeTime -= spikeStep_;
         level *= p.spikeGain;
     }
-    level *= velocityFactor(byteUnit(ls.amp[kAmpVelocity]), v.velocity) *
-             velocityFactor(byteUnit(c_.record.prop.velocityToVolume), v.velocity);
+    level *= velocityFactor(lv.ampVelocity, v.velocity) * velocityFactor(lv.presetVelocity, v.velocity);
     layer.ampEnvelope.tick(vs);
     level *= layer.ampEnvelope.level(vs);
 
     // Pan.
-    const int32_t m = modifierAmount(boundByte(c_.record.ampModifier[kAmpModPan]), mod[dest::kPan] * 2.0f);
-    float pan = modify(byteUnit(ls.amp[kAmpPan]), m, c_.ampModifierActive());
-    pan = clamp01(clamp01(clamp01(pan + p.randomPan) + p.alternatingPan) + p.keyPan);
+    float pan = clamp01(clamp01(clamp01(lv.pan + p.randomPan) + p.alternatingPan) + p.keyPan);
     for (int32_t j = 0; j < 2; ++j) {
-        if (!used[j])
+        if (!lv.lfoUsed[j])
             continue;
         const int8_t* lfo = ls.lfo[j];
         level *= 1.0f + byteUnit(lfo[kLfoToVolume]) * (lfos[j].unipolar - 1.0f);
@@ -296,33 +330,31 @@ void ControlTick::tickVoice(Voice& v, int32_t samples)
     }
 
     // Voice filter.
-    if (ls.filter[kFilterOn] != 0) {
+    if (lv.filterOn) {
         const EngineState::LayerTick& t = st.layerTick[l];
         layer.cutoffSmoother.processValue(t.cutoff, vs, samples);
         layer.amountSmoother.processValue(t.envAmount, vs, samples);
         const float cutoff0 = layer.cutoffSmoother.current(vs);
         const float amount = layer.amountSmoother.current(vs);
-        const float fc = velocityFactor(byteUnit(ls.filter[kFilterVelocityToCutoff]), v.velocity);
-        const float fr = velocityFactor(byteUnit(ls.filter[kFilterVelocityToResonance]), v.velocity);
-        const float fe = velocityFactor(byteUnit(ls.filter[kFilterVelocityToEnvAmount]), v.velocity);
+        const float fc = velocityFactor(lv.cutoffVelocity, v.velocity);
+        const float fr = velocityFactor(lv.resonanceVelocity, v.velocity);
+        const float fe = velocityFactor(lv.amountVelocity, v.velocity);
         const float base01 = clamp01(cutoff0 * fc + static_cast<float>(v.note - 64) * 0.02f *
                                                         static_cast<float>(ls.filter[kFilterKeyTracking]) / 128.0f);
         layer.filterEnvelope.tick(vs);
         float cutoff = clamp01(clamp01(layer.filterEnvelope.level(vs) * fe * amount + base01) + p.randomCutoff);
         float resonance = t.resonance * fr;
-        const float drive = clamp01(byteUnit(ls.filter[kFilterDrive]) + mod[dest::kVoiceFilterDrive]);
         for (int32_t j = 0; j < 2; ++j) {
-            if (!used[j])
+            if (!lv.lfoUsed[j])
                 continue;
             cutoff = clamp01(cutoff + lfos[j].bipolar * byteUnit(ls.lfo[j][kLfoToCutoff]));
             resonance = clamp01(resonance + byteUnit(ls.lfo[j][kLfoToResonance]) * lfos[j].bipolar);
         }
-        Module* filter = std::atomic_ref<Module*>(layer.currentFilter).load(std::memory_order_relaxed);
-        if (filter && vs < filter->voiceCount() && filter->parameterCount() >= 3) {
-            float* values = filter->voiceValues(vs);
+        if (lv.filter && vs < lv.filter->voiceCount()) {
+            float* values = lv.filter->voiceValues(vs);
             values[0] = cutoff;
             values[1] = resonance;
-            values[2] = drive;
+            values[2] = lv.drive;
         }
     }
 

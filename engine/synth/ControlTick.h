@@ -31,11 +31,35 @@ private:
         float bipolar;
         float unipolar;
     };
+    // What every voice of a layer shares in one tick, computed before the voice step.
+    struct LayerValues {
+        bool gliding;    // a portamento record
+        bool lfoUsed[2]; // LFO records with a routing
+        bool filterOn;
+        float level;     // before spike, velocity, envelope and LFOs
+        float ampVelocity, presetVelocity;
+        float pan;       // before the voice's own offsets
+        float cutoffVelocity, resonanceVelocity, amountVelocity;
+        float drive;
+        Module* filter;  // the voice filter taking the values, null when it cannot
+    };
+    // What every voice playing a source slot shares in one tick; the slot's units take their
+    // parameters from the first voice that plays them.
+    struct SlotValues {
+        float tracking;
+        float offset; // transpose and detune, before the voice's LFO pitch
+        float volume[2];
+        float pan;
+        float value60;
+        int32_t units;
+        uint8_t parametersSet; // one bit per unit
+    };
 
     void updateModifiers();
     void runArpeggiators();
     void updateBendAndVibrato();
     void runGlobalLfos();
+    void prepareVoiceValues();
     void tickVoice(Voice& v, int32_t samples);
     LfoOutput layerLfo(Layer& layer, const int8_t* lfo, int32_t index, int32_t voice);
 
@@ -45,6 +69,10 @@ private:
     ResetNotes resetNotes_;
     void* owner_;
     LfoOutput arpLfo_[EngineState::kLayers][2] = {};
+    LayerValues layerValues_[EngineState::kLayers] = {};
+    SlotValues slotValues_[EngineState::kSlots] = {};
+    float bend_ = 0.0f;           // bend follower plus vibrato
+    float spikeStep_ = 0.0f;      // spike time taken off per tick
 };
 
 } // namespace orvan

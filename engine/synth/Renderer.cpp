@@ -17,7 +17,7 @@
 // The audio path, top-down. render visits the active voices in list order. Each voice runs
 // its source units (oscillators, or sample players for sampled slots) into a buffer of its
 // own; a voice whose units draw no random numbers defers its oscillators, and voices wait in
-// a batch of four per layer so that their oscillators and state-variable filters run side
+// a batch of eight per layer so that their oscillators and state-variable filters run side
 // by side in SIMD lanes (renderVoices). Then each voice's filter and distortion run, and its
 // gain ramp mixes it into its layer bus. Each layer bus runs its chain (insert slots, trance
 // gate, delay) into the output pair; the master insert slots and the global trance gate

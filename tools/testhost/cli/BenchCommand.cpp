@@ -8,12 +8,22 @@
 
 namespace orvan::testhost::cli {
 
-// Times processReplacing of a fresh instance per block size, after a warm-up second.
+namespace {
+
+// Key k of n held keys: distinct keys spread across the keyboard.
+int heldKey(int k) { return (36 + 37 * k) % 128; }
+
+} // namespace
+
+// Times processReplacing of a fresh instance per block size, after a warm-up second, with
+// --keys distinct keys held (velocity 100) from before the warm-up.
 int runBench(const Options& o)
 {
     const std::vector<int> blocks = o.blocks.empty() ? std::vector<int>{32, 64, 128, 256, 512, 1024} : o.blocks;
     const double seconds = o.seconds.value_or(10.0);
     bool violated = false;
+    if (o.keys > 0)
+        std::printf("%d keys held\n", o.keys);
     std::printf("%8s %12s %14s %10s\n", "block", "ns/sample", "realtime x", "allocs");
     for (int block : blocks) {
         std::string error;
@@ -23,6 +33,8 @@ int runBench(const Options& o)
         plugin->setSampleRate(static_cast<float>(o.rate));
         plugin->setBlockSize(block);
         plugin->resume();
+        for (int k = 0; k < o.keys; ++k)
+            plugin->noteOn(0, heldKey(k), 100);
         for (int64_t done = 0; done < static_cast<int64_t>(o.rate); done += block)
             plugin->processBlock(block);
         const auto calls = std::max<int64_t>(1, static_cast<int64_t>(seconds * o.rate) / block);

@@ -55,7 +55,7 @@ const char* usage()
 {
     return "usage: orvan-host info PLUGIN\n"
            "       orvan-host render PLUGIN [options]\n"
-           "       orvan-host bench PLUGIN [--blocks 32,64,...] [--seconds S] [--rate HZ]\n"
+           "       orvan-host bench PLUGIN [--blocks 32,64,...] [--seconds S] [--rate HZ] [--keys N]\n"
            "       orvan-host edit PLUGIN [--screenshot PNG] [--idles N] [--cycles N] [--drag X,Y,DY]\n"
            "                       [--chunk FILE [--bank]] [--note KEY[:VEL]] [--rate HZ] [--block FRAMES]\n"
            "                       (needs an X display; --drag prints the edits the host saw;\n"
@@ -141,6 +141,8 @@ Options parseOptions(int argc, char** argv)
             o.out = value();
         else if (arg == "--save-chunks")
             o.saveChunks = value();
+        else if (arg == "--keys")
+            o.keys = number<int>(value(), arg);
         else if (arg == "--blocks") {
             for (const auto& b : split(value(), ','))
                 o.blocks.push_back(number<int>(b, arg));
@@ -157,6 +159,8 @@ Options parseOptions(int argc, char** argv)
         throw std::runtime_error("--seconds must be 0..3600");
     if (!o.chunk.empty() && !o.fxp.empty())
         throw std::runtime_error("--chunk and --fxp exclude each other");
+    if (o.keys < 0 || o.keys > 128)
+        throw std::runtime_error("--keys must be 0..128");
     for (int b : o.blocks)
         if (b < 1 || b > 65536)
             throw std::runtime_error("--blocks: sizes must be 1..65536");

@@ -34,6 +34,7 @@ struct Options {
     std::string out;
     std::string saveChunks; // prefix of the .preset and .bank chunk files written after the render
     std::vector<int> blocks; // bench
+    int keys = 0;            // bench: distinct keys held while timing
     std::string screenshot;  // edit
     int idles = 20;          // edit: idle calls before the screenshot
     int cycles = 0;          // edit: open/close rounds before the one shown
