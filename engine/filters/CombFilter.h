@@ -2,6 +2,7 @@
 
 #include "plugin/model/Module.h"
 
+#include <atomic>
 #include <cstdint>
 
 namespace orvan {
@@ -47,7 +48,8 @@ private:
     void processChannel(Line& line, float delayStep, float feedbackStep, const float* in, float* out,
                         int32_t frames) const;
 
-    int32_t mode_ = 0;
+    // Set by the preset application on the host's or the editor's thread while voices render.
+    std::atomic<int32_t> mode_{0};
     int32_t maxDelay_ = 0;
     float halfRate_ = 0.0f;
     Element* elements_ = nullptr;

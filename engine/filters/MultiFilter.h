@@ -3,6 +3,7 @@
 #include "engine/core/VoiceCapacity.h"
 #include "plugin/model/Module.h"
 
+#include <atomic>
 #include <cstdint>
 
 namespace orvan {
@@ -41,7 +42,8 @@ public:
     const Element& element(int32_t voice) const { return elements_[voice]; }
 
 private:
-    int32_t mode_ = 0;
+    // Set by the preset application on the host's or the editor's thread while voices render.
+    std::atomic<int32_t> mode_{0};
     Element elements_[kVoices] = {};
 };
 

@@ -3,6 +3,7 @@
 #include "engine/core/VoiceCapacity.h"
 #include "plugin/model/Module.h"
 
+#include <atomic>
 #include <cstdint>
 
 namespace orvan {
@@ -54,7 +55,8 @@ private:
         bool initialised;
     };
 
-    int32_t mode_ = 2;
+    // Set by the preset application on the host's or the editor's thread while voices render.
+    std::atomic<int32_t> mode_{2};
     VoiceState voices_[kVoices] = {};
 };
 

@@ -4,6 +4,7 @@
 #include "engine/modulation/HostTempo.h"
 #include "engine/preset/PresetBytes.h"
 #include "engine/preset/PresetScaling.h"
+#include "engine/synth/BoundBytes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -32,7 +33,7 @@ float fall(float ramp, double ticks)
 bool patternBit(const int8_t* bytes, int step)
 {
     step &= TranceGate::kMaxSteps - 1;
-    return (static_cast<uint8_t>(bytes[step >> 3]) >> (step & 7)) & 1u;
+    return (static_cast<uint8_t>(boundByte(bytes[step >> 3])) >> (step & 7)) & 1u;
 }
 
 void gateChannel(float* samples, float& current, float target, float slope, int32_t frames)
@@ -62,7 +63,7 @@ int TranceGate::length(const int8_t* record) { return std::clamp<int>(record[kGa
 
 int TranceGate::loopStart(const int8_t* record)
 {
-    return std::clamp<int>(record[kGateLoopStart], 0, length(record) - 1);
+    return std::clamp<int>(boundByte(record[kGateLoopStart]), 0, length(record) - 1);
 }
 
 double TranceGate::stepIncrement(const int8_t* record, double tempo, double ticksPerSecond)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/preset/PresetScaling.h"
+#include "engine/synth/BoundBytes.h"
 
 #include <cstdint>
 
@@ -46,13 +47,14 @@ inline PortamentoMode portamentoModeFor(int8_t byte)
     return static_cast<PortamentoMode>(clampedIndex(byte, 4));
 }
 
-// One layer's row of switches, each turning something off for that layer.
+// One layer's row of switches, each turning something off for that layer; the editor
+// switches them while the audio thread reads them.
 struct FeatureMatrix {
     enum Switch : int { kLayer, kPortamento, kArpeggiator, kInsert0, kInsert1, kTranceGate, kDelay, kCount };
 
     const int8_t* row;
 
-    bool off(Switch s) const { return row[s] != 0; }
+    bool off(Switch s) const { return boundByte(row[s]) != 0; }
 };
 
 } // namespace orvan

@@ -110,7 +110,7 @@ void ControlTick::runArpeggiators()
     for (int32_t l = 0; l < EngineState::kLayers; ++l) {
         const LayerSection& ls = c_.record.layer[l];
         Layer& layer = c_.state.layers[l];
-        if (ls.prop[kLayerPlayable] == 0 || c_.features(l).off(FeatureMatrix::kLayer))
+        if (boundByte(ls.prop[kLayerPlayable]) == 0 || c_.features(l).off(FeatureMatrix::kLayer))
             continue;
         const int8_t* arp = c_.arpRecord(l);
         if (!arp) {

@@ -170,7 +170,7 @@ void Module::setParameter(int32_t index, float value)
 void Module::setMode(int32_t) {}
 void Module::parameterChanged(int32_t) {}
 bool Module::isActive() const { return active_; }
-void Module::setAuxFlag(bool flag) { auxFlag_ = flag; }
+void Module::setAuxFlag(bool flag) { auxFlag_.store(flag, std::memory_order_relaxed); }
 bool Module::isVoiceActive(int32_t) const { return true; }
 
 void Module::setParameterCount(int32_t n)

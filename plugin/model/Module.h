@@ -105,7 +105,7 @@ public:
     float wet() const { return wet_.load(std::memory_order_relaxed); }
     float dry() const { return dry_.load(std::memory_order_relaxed); }
     int32_t voiceCount() const { return voiceCount_; }
-    bool auxFlag() const { return auxFlag_; }
+    bool auxFlag() const { return auxFlag_.load(std::memory_order_relaxed); }
     bool tempoFree() const { return tempoFree_; }
     TimeState* timeState() const { return timeState_; }
     float* scratchBuffer(int32_t i) const { return scratchBuffers_[i]; }
@@ -137,7 +137,7 @@ private:
     std::atomic<float> wet_{1.0f};
     std::atomic<float> dry_{0.0f};
     int32_t voiceCount_ = 0;
-    bool auxFlag_ = false;
+    std::atomic<bool> auxFlag_{false}; // set by the audio thread, read by setters on other threads
     bool active_ = false;
     bool tempoFree_ = true;
     Module* parent_ = nullptr;

@@ -19,13 +19,10 @@ namespace {
 
 // The synth renders a held chord on an audio thread while the user works the editor: module
 // switches, type advances, the trance gate's pattern, the feature matrix and a knob bound to a
-// host parameter, each change applied to the engine at once. The listener stores each byte
-// the engine reads atomically, and the record ends as the changes left it.
-// Disabled until the engine's side is atomic too: under the race detector the engine still
-// reads the gate masks and loop start, the feature matrix and a layer's playable byte plainly,
-// and the preset application on this thread rewrites the voice filters' modes and reads the
-// master delay's aux flag while the audio thread uses them.
-TEST(ListenerBesideAudio, DISABLED_ChangesReachTheRecordWhileItRenders)
+// host parameter, each change applied to the engine at once. Both sides share the record's
+// bytes, the voice filters' modes and the master delay's aux flag through relaxed atomics, so
+// the race detector stays quiet, and the record ends as the changes left it.
+TEST(ListenerBesideAudio, ChangesReachTheRecordWhileItRenders)
 {
     const std::filesystem::path config =
         std::filesystem::temp_directory_path() / ("orvan-listener-threads-" + std::to_string(::getpid()));
