@@ -1,17 +1,14 @@
 #include "editor/SynthEditor.h"
+#include "tests/producteditor/EditorSession.h"
 #include "editor/views/FeatureMatrixView.h"
 #include "editor/views/GatePatternView.h"
-#include "platform/window/HeadlessWindowPort.h"
 #include "plugin/Synth.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace orvan {
@@ -24,17 +21,9 @@ namespace {
 // the race detector stays quiet, and the record ends as the changes left it.
 TEST(ListenerBesideAudio, ChangesReachTheRecordWhileItRenders)
 {
-    const std::filesystem::path config =
-        std::filesystem::temp_directory_path() / ("orvan-listener-threads-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(config);
-    ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-    auto synth = std::make_unique<Synth>(nullptr);
-    synth->setSampleRate(44100.0f);
-    synth->setBlockSize(512);
-    synth->resume();
-    auto* editor = new SynthEditor(synth.get(), synth->parameterNames(), synth->skinPath());
-    synth->attachEditor(editor);
-    editor->setPortFactory([](void*, int32_t w, int32_t h) { return std::make_unique<HeadlessWindowPort>(w, h); });
+    test::EditorSession session("listener-threads");
+    Synth* synth = session.synth;
+    SynthEditor* editor = session.editor;
     ASSERT_TRUE(editor->open(nullptr));
     PresetRecord& record = synth->presetRecord();
     record.tranceGate[32] = 1; // the global trance gate reads its masks at every step
@@ -86,9 +75,6 @@ TEST(ListenerBesideAudio, ChangesReachTheRecordWhileItRenders)
     EXPECT_EQ(uint8_t(record.tranceGate[41]), uint8_t(step - 1));
     const int last = (step - 1) % 28; // the last selection: one cell
     EXPECT_EQ(record.featureMatrix[last / 7][last % 7], 1);
-    editor->close();
-    synth.reset();
-    std::filesystem::remove_all(config);
 }
 
 } // namespace

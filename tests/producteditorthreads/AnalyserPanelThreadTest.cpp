@@ -1,15 +1,12 @@
 #include "editor/SynthEditor.h"
-#include "platform/window/HeadlessWindowPort.h"
+#include "tests/producteditor/EditorSession.h"
 #include "plugin/Synth.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace orvan {
@@ -21,17 +18,9 @@ namespace {
 // threads share is atomic, so the race detector stays quiet.
 TEST(AnalyserPanelBesideAudio, TheEditorIdlesWhileARenderThreadFeedsIt)
 {
-    const std::filesystem::path config =
-        std::filesystem::temp_directory_path() / ("orvan-analyser-threads-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(config);
-    ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-    auto synth = std::make_unique<Synth>(nullptr);
-    synth->setSampleRate(44100.0f);
-    synth->setBlockSize(512);
-    synth->resume();
-    auto* editor = new SynthEditor(synth.get(), synth->parameterNames(), synth->skinPath());
-    synth->attachEditor(editor);
-    editor->setPortFactory([](void*, int32_t w, int32_t h) { return std::make_unique<HeadlessWindowPort>(w, h); });
+    test::EditorSession session("analyser-threads");
+    Synth* synth = session.synth;
+    SynthEditor* editor = session.editor;
     ASSERT_TRUE(editor->open(nullptr));
     int8_t* analyser = synth->presetRecord().bank.analyser;
     analyser[0] = 0;
@@ -85,8 +74,6 @@ TEST(AnalyserPanelBesideAudio, TheEditorIdlesWhileARenderThreadFeedsIt)
     editor->idle();
     editor->close();
     EXPECT_EQ(synth->analyserFeed().page(), AnalyserPage::None);
-    synth.reset();
-    std::filesystem::remove_all(config);
 }
 
 } // namespace

@@ -1,14 +1,10 @@
 #include "editor/SynthEditor.h"
-#include "platform/window/HeadlessWindowPort.h"
+#include "tests/producteditor/EditorSession.h"
 #include "plugin/Synth.h"
-#include "tools/testhost/ContentFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdlib>
-#include <filesystem>
-#include <unistd.h>
 #include <memory>
 #include <string>
 #include <thread>
@@ -22,20 +18,9 @@ namespace {
 // the audio thread hands the editor is atomic, so the race detector stays quiet.
 TEST(EditorBesideAudio, AutomationAndLampsWaitForTheGuiThread)
 {
-    const std::filesystem::path config =
-        std::filesystem::temp_directory_path() / ("orvan-editor-threads-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(config);
-    ::setenv("XDG_CONFIG_HOME", config.c_str(), 1); // the editor writes its settings back
-    const std::string content = (config / "content").string() + "/";
-    test::makeContentFolder(content); // the editor opens on its screens, with no drive search
-    test::setContentPathSetting(config.string(), content);
-    auto synth = std::make_unique<Synth>(nullptr);
-    synth->setSampleRate(44100.0f);
-    synth->setBlockSize(512);
-    synth->resume();
-    auto* editor = new SynthEditor(synth.get(), synth->parameterNames(), synth->skinPath());
-    synth->attachEditor(editor);
-    editor->setPortFactory([](void*, int32_t w, int32_t h) { return std::make_unique<HeadlessWindowPort>(w, h); });
+    test::EditorSession session("editor-threads");
+    Synth* synth = session.synth;
+    SynthEditor* editor = session.editor;
     ASSERT_TRUE(editor->open(nullptr));
     synth->presetRecord().bank.analyser[0] = 0;
 
@@ -64,9 +49,6 @@ TEST(EditorBesideAudio, AutomationAndLampsWaitForTheGuiThread)
     Control* lamp = editor->findControl("MIDI.receiveLED");
     ASSERT_NE(lamp, nullptr);
     EXPECT_EQ(lamp->getValue(), float((rendered.load() - 1) % 2)); // the last call wins
-    editor->close();
-    synth.reset();
-    std::filesystem::remove_all(config);
 }
 
 } // namespace

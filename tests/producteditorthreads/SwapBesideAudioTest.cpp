@@ -1,16 +1,13 @@
 #include "editor/SynthEditor.h"
-#include "platform/window/HeadlessWindowPort.h"
+#include "tests/producteditor/EditorSession.h"
 #include "plugin/Synth.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace orvan {
@@ -21,17 +18,9 @@ namespace {
 // stays quiet and the audio thread keeps rendering.
 TEST(SwapBesideAudio, InsertSlotsChangePlacesBehindTheAudioLock)
 {
-    const std::filesystem::path config =
-        std::filesystem::temp_directory_path() / ("orvan-swap-threads-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(config);
-    ::setenv("XDG_CONFIG_HOME", config.c_str(), 1); // the editor writes its settings back
-    auto synth = std::make_unique<Synth>(nullptr);
-    synth->setSampleRate(44100.0f);
-    synth->setBlockSize(512);
-    synth->resume();
-    auto* editor = new SynthEditor(synth.get(), synth->parameterNames(), synth->skinPath());
-    synth->attachEditor(editor);
-    editor->setPortFactory([](void*, int32_t w, int32_t h) { return std::make_unique<HeadlessWindowPort>(w, h); });
+    test::EditorSession session("swap-threads");
+    Synth* synth = session.synth;
+    SynthEditor* editor = session.editor;
     ASSERT_TRUE(editor->open(nullptr));
     InsertSlotSection* slots = synth->presetRecord().masterInsert;
     slots[0].header[0] = 1;
@@ -63,9 +52,6 @@ TEST(SwapBesideAudio, InsertSlotsChangePlacesBehindTheAudioLock)
     audio.join();
     EXPECT_EQ(std::memcmp(&slots[swaps % 2], &first, sizeof first), 0);
     EXPECT_GT(rendered.load(), 0);
-    editor->close();
-    synth.reset();
-    std::filesystem::remove_all(config);
 }
 
 } // namespace
