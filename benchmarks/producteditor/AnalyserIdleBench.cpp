@@ -2,6 +2,7 @@
 #include "platform/window/HeadlessWindowPort.h"
 #include "plugin/Synth.h"
 #include "tools/testhost/InProcessHost.h"
+#include "tools/testhost/ContentFolder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -22,6 +23,9 @@ struct SoundingAnalyser {
     {
         std::filesystem::create_directories(config);
         ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+        const std::string content = (config / "content").string() + "/";
+        test::makeContentFolder(content); // the editor opens on its screens, with no drive search
+        test::setContentPathSetting(config.string(), content);
         synth = std::make_unique<Synth>(&test::TestHost::callback);
         synth->setSampleRate(44100.0f);
         synth->setBlockSize(kBlock);

@@ -2,6 +2,7 @@
 #include "platform/window/HeadlessWindowPort.h"
 #include "plugin/Synth.h"
 #include "tools/testhost/InProcessHost.h"
+#include "tools/testhost/ContentFolder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -21,6 +22,9 @@ void BM_KnobMoveThroughTheListener(benchmark::State& state)
         std::filesystem::temp_directory_path() / ("orvan-listener-bench-" + std::to_string(::getpid()));
     std::filesystem::create_directories(config);
     ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    const std::string content = (config / "content").string() + "/";
+    test::makeContentFolder(content); // the editor opens on its screens, with no drive search
+    test::setContentPathSetting(config.string(), content);
     test::TestHost host;
     auto synth = std::make_unique<Synth>(&test::TestHost::callback);
     auto* editor = new SynthEditor(synth.get(), synth->parameterNames(), synth->skinPath());

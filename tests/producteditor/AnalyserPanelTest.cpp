@@ -10,6 +10,7 @@
 #include "platform/window/HeadlessWindowPort.h"
 #include "plugin/Synth.h"
 #include "tools/testhost/InProcessHost.h"
+#include "tools/testhost/ContentFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -38,6 +39,9 @@ struct AnalyserPanel : testing::Test {
     {
         fs::create_directories(config);
         ::setenv("XDG_CONFIG_HOME", config.c_str(), 1); // the editor writes its settings back
+        const std::string content = (config / "content").string() + "/";
+        test::makeContentFolder(content); // the editor opens on its screens, with no drive search
+        test::setContentPathSetting(config.string(), content);
         synth = std::make_unique<Synth>(&test::TestHost::callback);
         synth->setSampleRate(44100.0f);
         synth->setBlockSize(kBlock);

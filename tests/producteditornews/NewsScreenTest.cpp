@@ -11,6 +11,7 @@
 #include "tests/news/NewsTestSupport.h"
 #include "tests/platform/LocalHttpServer.h"
 #include "tools/testhost/InProcessHost.h"
+#include "tools/testhost/ContentFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -72,6 +73,8 @@ protected:
             ::mkdir((root.path() + sub).c_str(), 0755);
         savedPath = std::getenv("PATH") ? std::getenv("PATH") : "";
         ::setenv("XDG_CONFIG_HOME", (root.path() + "config").c_str(), 1);
+        test::makeContentFolder(root.path() + "content/"); // the editor opens on its screens
+        test::setContentPathSetting(root.path() + "config", root.path() + "content/");
         ::setenv("XDG_DATA_HOME", (root.path() + "data").c_str(), 1);
         ::setenv("XDG_DESKTOP_DIR", desktop().c_str(), 1);
         ::setenv("PATH", (root.path() + "bin:" + savedPath).c_str(), 1);
