@@ -178,6 +178,9 @@ struct BrowserPanel : testing::Test {
     {
         b.reset();
         a.reset();
+        // Left empty, so that the next product made in this process loads its own library.
+        for (Catalog* c : {&sampleCatalog(), &presetCatalog(), &arpCatalog(), &gateCatalog(), &fxCatalog()})
+            c->init(c->nameLength(), "", nullptr, true, 1, nullptr);
         setMessageBoxPresenter(nullptr);
         for (const auto& [name, value] : savedEnvironment)
             value ? ::setenv(name.c_str(), value->c_str(), 1) : ::unsetenv(name.c_str());
