@@ -77,19 +77,6 @@ std::string selectedName(const ListDisplay* list)
     return entry ? entry->name : std::string();
 }
 
-// The list of that full name: a skin may give another kind of control the same name in
-// another case ("Library.category", a button, beside the list "Library.Category").
-ListDisplay* findList(const Skin& skin, const char* fullName)
-{
-    for (const auto& layout : skin.tables().layouts)
-        for (const auto& group : layout->groups)
-            for (const auto& widget : group->widgets)
-                if (auto* list = dynamic_cast<ListDisplay*>(widget->control.get()))
-                    if (strcasecmp(widget->fullName.c_str(), fullName) == 0)
-                        return list;
-    return nullptr;
-}
-
 std::string catalogName(const Catalog& catalog, int32_t index)
 {
     const CatalogEntry* e = catalog.entry(index);

@@ -163,7 +163,7 @@ struct ListenerRows {
     // Whether the rename of the named list changed its entry's name.
     static bool renamed(ListenerChange& c, const char* list)
     {
-        auto* display = dynamic_cast<ListDisplay*>(c.editor.findControl(list));
+        ListDisplay* display = findList(c.editor.skin(), list);
         return display && display->endRename();
     }
 

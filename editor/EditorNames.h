@@ -4,9 +4,13 @@
 
 #include "gui/Color.h"
 #include "gui/Control.h"
+#include "gui/ListDisplay.h"
 #include "gui/TextButton.h"
 #include "gui/TextEdit.h"
+#include "gui/skin/Skin.h"
 #include "plugin/model/PresetRecord.h"
+
+#include <strings.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -89,5 +93,19 @@ inline void setControlText(Control* control, const char* text)
 // The analyser's bank bytes 9 to 13, as indexes into BankPropSection::analyser.
 enum AnalyserByte : int { kAnalyserType, kAnalyserZoomX, kAnalyserZoomY, kAnalyserSource, kAnalyserFilled };
 inline constexpr float kByteToUnit = 0.007874016f; // 1/127 in single precision
+
+// The list of that full name. Names are compared in any case, and a skin may give another
+// kind of control the same name ("Library.category", a button, beside the list
+// "Library.Category"), so a plain control lookup may find the other one.
+inline ListDisplay* findList(const Skin& skin, const char* fullName)
+{
+    for (const auto& layout : skin.tables().layouts)
+        for (const auto& group : layout->groups)
+            for (const auto& widget : group->widgets)
+                if (auto* list = dynamic_cast<ListDisplay*>(widget->control.get()))
+                    if (strcasecmp(widget->fullName.c_str(), fullName) == 0)
+                        return list;
+    return nullptr;
+}
 
 } // namespace orvan::editor_names

@@ -571,7 +571,7 @@ void SynthEditor::updateDisabledOverlays()
 void SynthEditor::applyScrollSpeed()
 {
     for (const char* name : kScrollingLists)
-        if (auto* list = dynamic_cast<ListDisplay*>(findControl(name)))
+        if (ListDisplay* list = findList(skin(), name))
             list->setScrollSpeed(float(settings_.pageScrollSpeed + 1) * 0.1f);
 }
 

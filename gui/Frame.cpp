@@ -99,6 +99,11 @@ bool Frame::removeView(View* view, bool deleteIt, bool invalidate)
     if (editingView_ == view) {
         editingView_ = nullptr;
         view->endEditing();
+        if (!isChild(view)) { // its listener took it out already
+            if (deleteIt)
+                delete view;
+            return true;
+        }
     }
     forget(view);
     children_.erase(std::find(children_.begin(), children_.end(), view));

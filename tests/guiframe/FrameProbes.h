@@ -129,7 +129,12 @@ public:
         log_.add(line);
         return true;
     }
-    void endEditing() override { log_.addf("%s endEditing", fullName()); }
+    void endEditing() override
+    {
+        log_.addf("%s endEditing", fullName());
+        if (leavesAsItsEditEnds && parentFrame())
+            parentFrame()->removeView(this, false, false);
+    }
     void draw(DrawContext& context) override
     {
         context.setDrawColor(hover() ? Color{fill_.b, fill_.g, fill_.r, fill_.a} : fill_);
@@ -137,6 +142,7 @@ public:
     }
 
     bool captures = false;
+    bool leavesAsItsEditEnds = false; // as an in-place rename field that its list takes back
     bool keepsDrag = true;
     bool takesKeys = true;
     bool doubleClicks = false;

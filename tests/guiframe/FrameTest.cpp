@@ -352,6 +352,30 @@ TEST(FrameViews, AnOpenEditClosesWithItsFrame)
     EXPECT_EQ(s.log.lines, (Lines{"b endEditing"}));
 }
 
+// Ending the edit can take the view out of the frame already (a list taking back its rename
+// field): the removal that ended it then finds it gone and leaves the other views alone.
+TEST(FrameViews, AnEditorThatLeavesAsItsEditEndsIsRemovedOnce)
+{
+    for (const bool all : {false, true}) {
+        Scene s;
+        s.b->leavesAsItsEditEnds = true;
+        s.frame->setEditingView(s.b);
+        if (all)
+            EXPECT_TRUE(s.frame->removeAll(false));
+        else
+            EXPECT_TRUE(s.frame->removeView(s.b, false, false));
+        EXPECT_EQ(s.log.lines, (Lines{"b endEditing"})) << all;
+        EXPECT_EQ(s.b->parentFrame(), nullptr) << all;
+        EXPECT_EQ(s.frame->editingView(), nullptr) << all;
+        EXPECT_EQ(s.frame->viewCount(), all ? 0 : 1) << all;
+        if (!all)
+            EXPECT_EQ(s.frame->viewAt(0), s.a);
+        else
+            delete s.a;
+        delete s.b;
+    }
+}
+
 TEST(FrameViews, AddAndRemove)
 {
     Scene s;

@@ -178,6 +178,9 @@ struct BrowserPanel : testing::Test {
     {
         b.reset();
         a.reset();
+        // Left empty, so that the next product made in this process loads its own library.
+        for (Catalog* c : {&sampleCatalog(), &presetCatalog(), &arpCatalog(), &gateCatalog(), &fxCatalog()})
+            c->init(c->nameLength(), "", nullptr, true, 1, nullptr);
         setMessageBoxPresenter(nullptr);
         for (const auto& [name, value] : savedEnvironment)
             value ? ::setenv(name.c_str(), value->c_str(), 1) : ::unsetenv(name.c_str());
@@ -221,8 +224,9 @@ struct BrowserPanel : testing::Test {
         ASSERT_GE(index, 0) << name;
         presets().selectIndex(index);
     }
-    // Types into the running in-place rename and commits it with Enter, as the user does;
-    // the listener then ends the list's rename and hands over the text.
+    // Types into the running in-place rename and commits it with Enter, as the user does; the
+    // editor's listener then ends the list's rename and hands the text to the editor. Gives
+    // the text and whether it changed the entry's name.
     std::pair<std::string, bool> typeRename(ListDisplay& list, const char* text)
     {
         TextEdit* renamer = list.renameEditor();
@@ -233,10 +237,10 @@ struct BrowserPanel : testing::Test {
         for (const char* c = text; *c; ++c)
             a->type({*c, 0, 0});
         a->type({0, VstKey::enter, 0});
-        const bool changed = list.endRename();
+        EXPECT_EQ(renamer->parentFrame(), nullptr) << "the rename has ended";
         char typed[256] = {};
         renamer->getText(typed, sizeof typed);
-        return {typed, changed};
+        return {typed, renamer->wasChanged()};
     }
 
     TempFolder content, config;
@@ -317,8 +321,8 @@ TEST_F(BrowserPanel, CategoriesSearchesAndFavouritesFillThePresetList)
     EXPECT_EQ(selected(categories()), "analog");
     EXPECT_EQ(categories().getSelectedEntry(nullptr)->icon, -1);
     auto [text, changed] = typeRename(categories(), "pd");
+    EXPECT_EQ(text, "pd");
     EXPECT_TRUE(changed);
-    a->editor->renameCategoryEntry(text.c_str(), changed);
     EXPECT_EQ(selected(categories()), "Search: pd");
     EXPECT_EQ(categories().getSelectedEntry(nullptr)->icon, 2);
     EXPECT_EQ(names(presets()), (std::vector<std::string>{"PD Glass", "PD Warm"}));
@@ -328,8 +332,8 @@ TEST_F(BrowserPanel, CategoriesSearchesAndFavouritesFillThePresetList)
     // A menu item of the preset list: "add to" puts the row into a favourites list.
     a->editor->onCategoryMenu("new 'favorites'");
     auto [list, unchanged] = typeRename(categories(), "User");
+    EXPECT_EQ(list, "User");
     EXPECT_FALSE(unchanged); // taken as it stands: the list keeps its prefix
-    a->editor->renameCategoryEntry(list.c_str(), unchanged);
     EXPECT_EQ(selected(categories()), "Favorites: User");
     EXPECT_EQ(presets().entryCount(), 0);
     showCategory("Search: pd", kCatalogSearch);
@@ -469,8 +473,8 @@ TEST_F(BrowserPanel, RenamingAndDeletingThroughTheLists)
     a->editor->ratePreset(3);
     a->editor->onPresetMenu("Rename");
     auto [text, changed] = typeRename(presets(), "PD Hot 100%s");
+    EXPECT_EQ(text, "PD Hot 100%s");
     ASSERT_TRUE(changed);
-    a->editor->renamePreset(text.c_str());
     EXPECT_TRUE(fs::exists(content / "Presets/Pads/PD Hot 100%s.fxp"));
     EXPECT_FALSE(fs::exists(content / "Presets/Pads/PD Warm.fxp"));
     EXPECT_EQ(names(presets()), (std::vector<std::string>{"PD Glass", "PD Hot 100%s"}));
@@ -479,8 +483,7 @@ TEST_F(BrowserPanel, RenamingAndDeletingThroughTheLists)
 
     // Renaming onto another preset never replaces it; the message takes the name as text.
     a->editor->onPresetMenu("Rename");
-    auto [onto, moved] = typeRename(presets(), "PD Glass");
-    a->editor->renamePreset(onto.c_str());
+    EXPECT_TRUE(typeRename(presets(), "PD Glass").second);
     EXPECT_TRUE(fs::exists(content / "Presets/Pads/PD Hot 100%s.fxp"));
     ASSERT_EQ(boxes.calls().size(), 1u);
     EXPECT_EQ(boxes.calls()[0].title, "Cannot rename");
@@ -629,7 +632,6 @@ TEST_F(BrowserPanel, PresetKindLibrariesSaveLoadRenameAndDelete)
         void (SynthEditor::*save)();
         void (SynthEditor::*load)();
         void (SynthEditor::*menu)(const char*);
-        void (SynthEditor::*rename)(const char*);
         char* name;    // the section's name
         int8_t* value; // a byte the file carries
         const char* saved;
@@ -638,13 +640,13 @@ TEST_F(BrowserPanel, PresetKindLibrariesSaveLoadRenameAndDelete)
     record.masterInsert[0].header[1] = 0; // a chorus
     const Case cases[] = {
         {"Arpeggiator_lib.Preset", "Arp Presets", ".oap", &SynthEditor::saveArpPreset, &SynthEditor::loadArpPreset,
-         &SynthEditor::onArpLibraryMenu, &SynthEditor::renameArpPreset, reinterpret_cast<char*>(record.arpeggiator),
+         &SynthEditor::onArpLibraryMenu, reinterpret_cast<char*>(record.arpeggiator),
          &record.arpeggiator[50], "Bouncy", SynthEditor::kArpeggiator, 5, 1},
         {"TranceGate_lib.Preset", "TG Presets", ".otp", &SynthEditor::saveGatePreset, &SynthEditor::loadGatePreset,
-         &SynthEditor::onGateLibraryMenu, &SynthEditor::renameGatePreset, reinterpret_cast<char*>(record.tranceGate),
+         &SynthEditor::onGateLibraryMenu, reinterpret_cast<char*>(record.tranceGate),
          &record.tranceGate[41], "Choppy", SynthEditor::kTranceGate, 6, 1},
         {"IFX_lib.Preset", "FX Presets", ".ofx", &SynthEditor::saveFxSlotPreset, &SynthEditor::loadFxPreset,
-         &SynthEditor::onFxLibraryMenu, &SynthEditor::renameFxPreset, record.masterInsert[0].name,
+         &SynthEditor::onFxLibraryMenu, record.masterInsert[0].name,
          &record.masterInsert[0].params[0][3], "CH Wide", SynthEditor::kMix, 4, 2},
     };
     const char* sectionNames[] = {"Bouncy", "Choppy", "Wide"};
@@ -674,8 +676,7 @@ TEST_F(BrowserPanel, PresetKindLibrariesSaveLoadRenameAndDelete)
 
         (a->editor->*c.menu)("Rename");
         ASSERT_NE(list->renameEditor(), nullptr);
-        auto [text, changed] = typeRename(*list, "Renamed");
-        (a->editor->*c.rename)(text.c_str());
+        EXPECT_TRUE(typeRename(*list, "Renamed").second);
         EXPECT_TRUE(fs::exists(content / (std::string(c.folder) + "/Renamed" + c.extension)));
         EXPECT_EQ(names(*list), (std::vector<std::string>{"Renamed"}));
         EXPECT_EQ(selected(*list), "Renamed");
