@@ -85,7 +85,7 @@ struct Instance {
         editor->close();
         synth.reset(); // deletes its editor
     }
-    // The list of that name (the skin has a button "Library.category" too).
+    // The list of that name (a skin may give another control the same name in another case).
     ListDisplay* list(const char* name) const
     {
         for (const auto& layout : editor->skin().tables().layouts)

@@ -196,8 +196,8 @@ inline const std::vector<GroupDef>& groupDefs()
         // Screens.
         {
             // The tools above, the category and preset lists side by side below.
-            std::vector<WidgetDef> w = {icon("category", "mono_Librarian_Icon_category"),
-                icon("favorites", "mono_Librarian_Icon_favorites"), icon("search", "mono_Librarian_Icon_search"),
+            std::vector<WidgetDef> w = {icon("categoryIcon", "mono_Librarian_Icon_category"),
+                icon("favoritesIcon", "mono_Librarian_Icon_favorites"), icon("searchIcon", "mono_Librarian_Icon_search"),
                 select("sort_order", "Sort", "Name|Rating|New"), action("cycleFontSize", "Text size")};
             append(w, list("Category", "Categories"));
             w[w.size() - 3].newRow = true;
