@@ -151,8 +151,8 @@ void SynthEditor::idle()
                 if (arpPattern_)
                     arpPattern_->setPlayPosition(record.arpeggiator[kGlobalOnByte] ? float(synth_->getArpPosition()) : -1.0f);
                 if (gatePattern_) {
-                    const bool gating = record.tranceGate[kGlobalOnByte] && synth_->voicePool().activeCount() > 0;
-                    gatePattern_->setPlayPosition(gating ? synth_->engine().state().master.tranceGate.position : -1.0f);
+                    const bool gating = record.tranceGate[kGlobalOnByte] && synth_->activeVoices() > 0;
+                    gatePattern_->setPlayPosition(gating ? synth_->getGatePosition() : -1.0f);
                 }
             }
         }

@@ -1,6 +1,7 @@
 #include "gui/Control.h"
 
 #include "gui/Bitmap.h"
+#include "gui/BoundVariable.h"
 #include "gui/DrawContext.h"
 #include "gui/Frame.h"
 
@@ -14,20 +15,6 @@ namespace orvan {
 namespace {
 
 uint32_t gSystemDoubleClickTime = 400;
-
-// Bound variables are often bytes a host thread writes too (the automated parameters): the
-// control reads and writes them as relaxed atomics.
-template <typename T>
-T loadBound(void* variable)
-{
-    return std::atomic_ref<T>(*static_cast<T*>(variable)).load(std::memory_order_relaxed);
-}
-
-template <typename T>
-void storeBound(void* variable, T value)
-{
-    std::atomic_ref<T>(*static_cast<T*>(variable)).store(value, std::memory_order_relaxed);
-}
 
 } // namespace
 

@@ -57,8 +57,10 @@ public:
 
     // Engine: notes reset (and with full the whole engine), sample sets released.
     void resetNotes(bool full);
-    // The display layer's arpeggiator position for the editor: step plus phase, -1 without keys.
-    double getArpPosition() const;
+    // The play positions the editor shows, as the last control tick left them (any thread): the
+    // arpeggiator's display layer step plus phase, -1 without keys; the master trance gate's step.
+    double getArpPosition() const { return arpDisplayPosition_.load(std::memory_order_relaxed); }
+    float getGatePosition() const { return gateDisplayPosition_.load(std::memory_order_relaxed); }
     void unloadSampleSet(int32_t slot);
     // How many oscillator slots hold the sample set of this name.
     int32_t countSampleSetUsers(const char* name);
@@ -119,6 +121,9 @@ public:
 
 private:
     void chooseSkin();
+
+    std::atomic<double> arpDisplayPosition_{-1.0};
+    std::atomic<float> gateDisplayPosition_{0.0f};
     void releaseContentLibrary();
 
     // Content folders of this instance.

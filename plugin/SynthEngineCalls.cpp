@@ -12,7 +12,6 @@ void Synth::initialize() { engine_.presets().initialize(); }
 void Synth::applyPreset() { engine_.presets().applyPreset(); }
 void Synth::resetVoiceState() { engine_.presets().resetVoiceState(); }
 void Synth::resetNotes(bool notesOnly) { engine_.presets().resetNotes(notesOnly); }
-double Synth::getArpPosition() const { return arpDisplayPosition(engine_.state()); }
 
 void Synth::noteOn(int32_t channel, int32_t note, int32_t velocity, int32_t detune)
 {
@@ -35,7 +34,12 @@ void Synth::controller(int32_t channel, int32_t number, float value)
 }
 
 void Synth::render(float** pair, int32_t frames) { engine_.renderer().render(pair, frames); }
-void Synth::controlTick(int32_t samplesToNextTick) { engine_.controlTick().tick(samplesToNextTick); }
+void Synth::controlTick(int32_t samplesToNextTick)
+{
+    engine_.controlTick().tick(samplesToNextTick);
+    arpDisplayPosition_.store(arpDisplayPosition(engine_.state()), std::memory_order_relaxed);
+    gateDisplayPosition_.store(engine_.state().master.tranceGate.position, std::memory_order_relaxed);
+}
 void Synth::postRender(float** buffers, int32_t frames) { engine_.renderer().postRender(buffers, frames); }
 
 void Synth::EngineHostAdapter::setOutputGainTarget(float gain)

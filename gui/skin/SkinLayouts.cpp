@@ -1,5 +1,6 @@
 #include "gui/skin/SkinLayouts.h"
 
+#include "gui/BoundVariable.h"
 #include "gui/DrawContext.h"
 #include "gui/Frame.h"
 #include "platform/RegexPattern.h"
@@ -259,14 +260,14 @@ void SkinLayouts::selectRadioFromVariable(GroupInstance& instance)
     long index = -1;
     switch (instance.variableType & 0xFFFF0000u) {
     case BindType::ranged: {
-        const float value = *static_cast<const float*>(instance.variable);
+        const float value = loadBound<float>(instance.variable);
         const float scaled = (float(members) - 0.01f) * value;
         index = std::isfinite(scaled) && std::fabs(scaled) < 1e9f ? long(std::trunc(scaled)) : -1;
         break;
     }
-    case BindType::int8: index = *static_cast<const int8_t*>(instance.variable); break;
-    case BindType::int16: index = *static_cast<const int16_t*>(instance.variable); break;
-    case BindType::int32: index = *static_cast<const int32_t*>(instance.variable); break;
+    case BindType::int8: index = loadBound<int8_t>(instance.variable); break;
+    case BindType::int16: index = loadBound<int16_t>(instance.variable); break;
+    case BindType::int32: index = loadBound<int32_t>(instance.variable); break;
     default: break;
     }
     instance.selected = index >= 0 && index < members ? instance.widgets[size_t(index)].get() : nullptr;
@@ -283,11 +284,11 @@ void SkinLayouts::writeRadioToVariable(GroupInstance& instance)
             index = i;
     switch (instance.variableType & 0xFFFF0000u) {
     case BindType::ranged:
-        *static_cast<float*>(instance.variable) = members > 1 ? float(index) / float(members - 1) : 0.0f;
+        storeBound<float>(instance.variable, members > 1 ? float(index) / float(members - 1) : 0.0f);
         break;
-    case BindType::int8: *static_cast<int8_t*>(instance.variable) = int8_t(index); break;
-    case BindType::int16: *static_cast<int16_t*>(instance.variable) = int16_t(index); break;
-    case BindType::int32: *static_cast<int32_t*>(instance.variable) = int32_t(index); break;
+    case BindType::int8: storeBound<int8_t>(instance.variable, int8_t(index)); break;
+    case BindType::int16: storeBound<int16_t>(instance.variable, int16_t(index)); break;
+    case BindType::int32: storeBound<int32_t>(instance.variable, int32_t(index)); break;
     default: break;
     }
 }
