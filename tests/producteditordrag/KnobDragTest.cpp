@@ -1,6 +1,7 @@
 #include "editor/SynthEditor.h"
 #include "platform/window/HeadlessWindowPort.h"
 #include "plugin/Synth.h"
+#include "tools/testhost/ContentFolder.h"
 #include "tools/testhost/InProcessHost.h"
 #include "tools/xvfb/XvfbServer.h"
 
@@ -74,6 +75,10 @@ TEST(KnobDrag, TheHostHearsTheEditAndItsAutomation)
     const fs::path root = fs::temp_directory_path() / ("orvan-knob-drag-" + std::to_string(::getpid()));
     fs::create_directories(root);
     ::setenv("XDG_CONFIG_HOME", root.c_str(), 1);
+    // a content folder of its own: without one the editor shows only the content search
+    const std::string content = (root / "content").string() + "/";
+    test::makeContentFolder(content);
+    ASSERT_TRUE(test::setContentPathSetting(root.string(), content));
     const Placed placed = placeOf("Delay.mix");
     const Rect& knob = placed.size;
     const int mix = placed.parameter;
