@@ -28,6 +28,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
+constexpr uint32_t kByte = BindType::int8;
+
 // The product with its editor open on the built-in skin in a headless window, on a content
 // folder of its own (without one it opens on the content search's busy screen).
 struct Listener : testing::Test {
@@ -296,6 +298,29 @@ TEST_F(Listener, HostParametersAreReportedOncePerChange)
     host.automation.clear();
     change("Delay.typeAdvance", 1.0f); // no host parameter
     EXPECT_TRUE(host.automation.empty());
+}
+
+// Every control of a host parameter stores the value it shows: the byte it writes and the byte
+// the parameter writes after it are one (a control's range that differs from its parameter's
+// would leave the knob showing one number and the record holding another).
+TEST_F(Listener, EveryHostParameterControlStoresTheValueItShows)
+{
+    int checked = 0;
+    for (int32_t tag = 0; synth->parameterNames()[tag]; ++tag) {
+        Control* c = editor->findControl(synth->parameterNames()[tag]);
+        if (!c)
+            continue; // the parameters only the host sees
+        SCOPED_TRACE(synth->parameterNames()[tag]);
+        ASSERT_EQ(c->getTag(), tag);
+        ASSERT_EQ(c->boundType(), kByte);
+        for (float value : {0.3f, 0.8f}) {
+            change(synth->parameterNames()[tag], value);
+            EXPECT_EQ(*static_cast<const int8_t*>(c->getBoundVariable()), c->getIntValue()) << value;
+            EXPECT_NEAR(synth->getParameter(tag), c->getValue(), 0.5f / float(c->maximum() - c->minimum())) << value;
+        }
+        ++checked;
+    }
+    EXPECT_GE(checked, 20);
 }
 
 TEST_F(Listener, TheBackSideWritesItsSettings)
