@@ -10,6 +10,7 @@
 #include "platform/HeadlessMessageBox.h"
 #include "platform/window/HeadlessWindowPort.h"
 #include "plugin/Synth.h"
+#include "tools/testhost/ContentFolder.h"
 #include "tools/testhost/InProcessHost.h"
 
 #include <gtest/gtest.h>
@@ -29,29 +30,22 @@ namespace fs = std::filesystem;
 
 constexpr uint32_t kByte = BindType::int8;
 
-// The product with its editor open on the built-in skin in a headless window; the controls a
-// test reaches are bound to their bytes here as the editor's binding table binds them.
+// The product with its editor open on the built-in skin in a headless window, on a content
+// folder of its own (without one it opens on the content search's busy screen).
 struct Listener : testing::Test {
     void SetUp() override
     {
         fs::create_directories(config);
         ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+        const std::string content = (config / "content").string() + "/";
+        test::makeContentFolder(content);
+        ASSERT_TRUE(test::setContentPathSetting(config.string(), content));
         synth = std::make_unique<Synth>(&test::TestHost::callback);
         editor = new SynthEditor(synth.get(), synth->parameterNames(), synth->skinPath());
         synth->attachEditor(editor);
         editor->setPortFactory([](void*, int32_t w, int32_t h) { return std::make_unique<HeadlessWindowPort>(w, h); });
         ASSERT_TRUE(editor->open(nullptr));
-        PresetRecord& r = record();
-        bind("Filter.enabled", &r.masterFilter[0]);
-        bind("Filter.type", editor->filterTypeVariable());
-        bind("Filter.slope", editor->filterSlopeVariable());
-        editor->layouts().bindGroup("FilterType", editor->filterTypeVariable(), kByte);
-        editor->layouts().bindGroup("FilterSlope", editor->filterSlopeVariable(), kByte);
-        bind("Delay.enabled", &r.masterDelay[0]);
-        bind("Delay.mix", &r.masterDelay[2]);
-        bind("Delay.type", &r.masterDelay[1]);
-        bind("Reverb.type", &r.reverb[1]);
-        editor->layouts().bindGroup("FXSelector", &r.bank.editorState[3], kByte);
+        ASSERT_NE(editor->screen(), SynthEditor::kBusyStatus);
         host.automation.clear();
     }
     void TearDown() override
@@ -62,14 +56,14 @@ struct Listener : testing::Test {
         fs::remove_all(config);
     }
     PresetRecord& record() { return synth->presetRecord(); }
-    void bind(const char* name, void* variable) { ASSERT_TRUE(editor->bindControl(name, variable, kByte)) << name; }
     Control* control(const char* name)
     {
         Control* c = editor->findControl(name);
         EXPECT_NE(c, nullptr) << name;
         return c;
     }
-    // What a control does when the user changes it: its variable first, then the listener.
+    // What a control does when the user changes it: it takes the value and tells the listener,
+    // which stores it in the control's bound field of the record.
     void change(const char* name, float value)
     {
         if (Control* c = control(name)) {
@@ -77,11 +71,7 @@ struct Listener : testing::Test {
             changeTo(c);
         }
     }
-    void changeTo(Control* c)
-    {
-        c->writeVariable();
-        c->listener()->valueChanged(c);
-    }
+    void changeTo(Control* c) { c->listener()->valueChanged(c); }
     bool shown(const char* group) const
     {
         GroupInstance* g = editor->layouts().findGroup(group);
@@ -150,12 +140,17 @@ TEST_F(Listener, RowsWriteTheirBytesAndSwitchTheirPages)
              EXPECT_EQ(e.screen(), SynthEditor::kFrequency);
              EXPECT_EQ(e.frequencyPage(), 1);
          }},
+        // the spectrum shown, the user picks the oscilloscope: its byte, then its page
         {"Frequency.type", 1.0f,
          [](PresetRecord& r, SynthEditor& e) {
-             e.switchScreen(SynthEditor::kFrequency);
              r.bank.analyser[0] = 0;
+             e.switchScreen(SynthEditor::kFrequency);
+             ASSERT_EQ(e.frequencyPage(), 0);
          },
-         [](const PresetRecord&, const SynthEditor& e) { EXPECT_EQ(e.frequencyPage(), 0); }},
+         [](const PresetRecord& r, const SynthEditor& e) {
+             EXPECT_EQ(r.bank.analyser[0], 1);
+             EXPECT_EQ(e.frequencyPage(), 1);
+         }},
         // the edited name, cut to a program name's 23 characters and kept literally
         {"Preset.Name", 0.0f,
          [](PresetRecord&, SynthEditor& e) {
@@ -237,10 +232,16 @@ TEST_F(Listener, PatternsAndTheFeatureMatrixGoIntoTheRecord)
     changeTo(matrix);
     EXPECT_EQ(std::memcmp(record().featureMatrix, selection, sizeof selection), 0);
 
-    // the views follow the bytes their settings' controls edit
-    record().arpeggiator[38] = 12;
-    change("Arpeggiator.length_slider", 0.5f);
+    // the views follow the bytes their settings' controls edit; the number field beside the
+    // slider shows the new length too
+    record().arpeggiator[38] = 16;
+    Control* length = control("Arpeggiator.length_slider");
+    ASSERT_NE(length, nullptr);
+    length->setIntValue(12);
+    changeTo(length);
+    EXPECT_EQ(record().arpeggiator[38], 12);
     EXPECT_EQ(arp->stepCount(), 12);
+    EXPECT_EQ(control("Arpeggiator.length_nedit")->getIntValue(), 12);
 }
 
 TEST_F(Listener, TheTenthModulationSlotRefreshesLikeTheOthers)
@@ -248,18 +249,27 @@ TEST_F(Listener, TheTenthModulationSlotRefreshesLikeTheOthers)
     record().bank.editorState[2] = 0; // the matrix page
     std::memset(record().modSlot, 0, sizeof record().modSlot);
     editor->switchScreen(SynthEditor::kModulation);
-    ASSERT_FALSE(shown("Slot3.ModMatrixSlot"));
+    ASSERT_FALSE(shown("Slot2.ModMatrixSlot"));
+    const auto source = [](int slot) { return "Slot" + std::to_string(slot) + ".ModMatrixSlot.src"; };
     for (int slot : {1, 10}) {
         SCOPED_TRACE(slot);
-        std::memset(record().modSlot, 0, sizeof record().modSlot);
+        // the built-in skin lists no sources: this slot's list gets two, as a skin's lists do
+        auto* list = dynamic_cast<DropList*>(control(source(slot).c_str()));
+        ASSERT_NE(list, nullptr);
+        list->setEntries("None|LFO 1", -1);
         record().modSlot[1][0] = 4; // slot 2 gets a source: slots 1 to 3 show
-        change(("Slot" + std::to_string(slot) + ".ModMatrixSlot.src").c_str(), 0.5f);
+        change(source(slot).c_str(), 0.0f); // this slot's source "None"
+        EXPECT_EQ(record().modSlot[slot - 1][0], 0);
         EXPECT_TRUE(shown("Slot3.ModMatrixSlot"));
         EXPECT_FALSE(shown("Slot4.ModMatrixSlot"));
         record().modSlot[1][0] = 0; // and back: only slot 1
-        change(("Slot" + std::to_string(slot) + ".ModMatrixSlot.src").c_str(), 0.0f);
+        change(source(slot).c_str(), 0.0f);
         EXPECT_FALSE(shown("Slot2.ModMatrixSlot"));
     }
+    // the chosen source is in the record before the slots are counted: all ten show
+    change(source(10).c_str(), 1.0f);
+    EXPECT_EQ(record().modSlot[9][0], 1);
+    EXPECT_TRUE(shown("Slot10.ModMatrixSlot"));
 }
 
 TEST_F(Listener, HostParametersAreReportedOncePerChange)
@@ -288,6 +298,29 @@ TEST_F(Listener, HostParametersAreReportedOncePerChange)
     host.automation.clear();
     change("Delay.typeAdvance", 1.0f); // no host parameter
     EXPECT_TRUE(host.automation.empty());
+}
+
+// Every control of a host parameter stores the value it shows: the byte it writes and the byte
+// the parameter writes after it are one (a control's range that differs from its parameter's
+// would leave the knob showing one number and the record holding another).
+TEST_F(Listener, EveryHostParameterControlStoresTheValueItShows)
+{
+    int checked = 0;
+    for (int32_t tag = 0; synth->parameterNames()[tag]; ++tag) {
+        Control* c = editor->findControl(synth->parameterNames()[tag]);
+        if (!c)
+            continue; // the parameters only the host sees
+        SCOPED_TRACE(synth->parameterNames()[tag]);
+        ASSERT_EQ(c->getTag(), tag);
+        ASSERT_EQ(c->boundType(), kByte);
+        for (float value : {0.3f, 0.8f}) {
+            change(synth->parameterNames()[tag], value);
+            EXPECT_EQ(*static_cast<const int8_t*>(c->getBoundVariable()), c->getIntValue()) << value;
+            EXPECT_NEAR(synth->getParameter(tag), c->getValue(), 0.5f / float(c->maximum() - c->minimum())) << value;
+        }
+        ++checked;
+    }
+    EXPECT_GE(checked, 20);
 }
 
 TEST_F(Listener, TheBackSideWritesItsSettings)

@@ -1,4 +1,5 @@
 #include "gui/PngReader.h"
+#include "tools/testhost/ContentFolder.h"
 #include "tools/xvfb/XvfbServer.h"
 
 #include <gtest/gtest.h>
@@ -44,6 +45,11 @@ TEST(PresetShot, TheHostWindowShowsWhatTheHeadlessEditorDraws)
     test::XvfbServer server;
     const fs::path root = fs::temp_directory_path() / ("orvan-preset-shot-" + std::to_string(::getpid()));
     fs::create_directories(root);
+    // a content folder of its own, as the headless shots have: without one the editor shows
+    // only the content search
+    const std::string content = (root / "content").string() + "/";
+    test::makeContentFolder(content);
+    ASSERT_TRUE(test::setContentPathSetting(root.string(), content));
     // HOME keeps the settings these runs write out of the user's own
     const std::string env = "HOME='" + root.string() + "' XDG_CONFIG_HOME='" + root.string() + "' ";
     const std::string host = "'" ORVAN_BINARY_DIR "/tools/testhost/orvan-host' ";

@@ -44,6 +44,7 @@ struct WidgetDef {
     std::string label;      // shown under or beside the control; empty for none
     std::string extra = {}; // entries "a|b|c" of selectors, custom type name, icon bitmap
     bool newRow = false;    // starts a new row of the panel
+    std::string range = {}; // TRANSLATE "min,max,precision" of a knob; empty for the kit's 0..127
 };
 
 struct GroupDef {
@@ -87,6 +88,11 @@ namespace detail {
 inline WidgetDef knob(std::string n, std::string l) { return {std::move(n), Kind::Knob, std::move(l)}; }
 // A knob whose range spans zero: its arc grows from the top.
 inline WidgetDef bipolar(std::string n, std::string l) { return {std::move(n), Kind::Knob, std::move(l), "knob_bipolar"}; }
+// A bipolar knob on a signed byte of -127..127, the range of its host parameter.
+inline WidgetDef signedKnob(std::string n, std::string l)
+{
+    return {std::move(n), Kind::Knob, std::move(l), "knob_bipolar", false, "-127,127,0"};
+}
 inline WidgetDef pair(std::string n, std::string l) { return {std::move(n), Kind::Pair, std::move(l)}; }
 inline WidgetDef toggle(std::string n, std::string l) { return {std::move(n), Kind::Toggle, std::move(l)}; }
 inline WidgetDef lock(std::string n = "lock") { return {std::move(n), Kind::Toggle, "Lock"}; }
@@ -299,15 +305,16 @@ inline const std::vector<GroupDef>& groupDefs()
         // Module column.
         {
             std::vector<WidgetDef> w = moduleFrame();
-            append(w, {bipolar("envMod", "Env amt"), bipolar("cutoff", "Cutoff"), bipolar("resonance", "Reso"),
-                bipolar("attack", "Attack"), bipolar("decay", "Decay"), bipolar("sustain", "Sustain"),
-                bipolar("release", "Release")});
+            append(w, {signedKnob("envMod", "Env amt"), signedKnob("cutoff", "Cutoff"), signedKnob("resonance", "Reso"),
+                signedKnob("attack", "Attack"), signedKnob("decay", "Decay"), signedKnob("sustain", "Sustain"),
+                signedKnob("release", "Release")});
             d.push_back({"FilterModifier", 392, 128, "Filter modifier", false, w});
         }
         {
             std::vector<WidgetDef> w = moduleFrame();
-            append(w, {bipolar("pan", "Pan"), bipolar("spike", "Spike"), bipolar("spread", "Spread"), bipolar("attack", "Attack"),
-                bipolar("decay", "Decay"), bipolar("sustain", "Sustain"), bipolar("release", "Release")});
+            append(w, {signedKnob("pan", "Pan"), signedKnob("spike", "Spike"), signedKnob("spread", "Spread"),
+                signedKnob("attack", "Attack"), signedKnob("decay", "Decay"), signedKnob("sustain", "Sustain"),
+                signedKnob("release", "Release")});
             d.push_back({"AmpModifier", 392, 128, "Amp modifier", false, w});
         }
         {

@@ -214,6 +214,8 @@ bool Generator::widgetXml(const GroupDef& g, const PlacedWidget& w, std::ostring
         switch (d.kind) {
         case Kind::Knob:
             xml << attr("TYPE", "ANIMKNOB") << attr("BITMAP", d.extra.empty() ? "knob" : d.extra) << box(c.box);
+            if (!d.range.empty())
+                xml << attr("TRANSLATE", d.range);
             break;
         case Kind::Pair:
             if (c.name.ends_with("_slider"))

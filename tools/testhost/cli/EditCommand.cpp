@@ -9,7 +9,6 @@
 
 #include <cstdio>
 #include <memory>
-#include <optional>
 #include <stdexcept>
 #include <unistd.h>
 #include <vector>
@@ -48,8 +47,9 @@ bool saveWindow(Display* display, Window window, int width, int height, const st
 
 int runEdit(const Options& options)
 {
-    const std::optional<DragGesture> drag =
-        options.drag.empty() ? std::nullopt : std::optional<DragGesture>(parseDragGesture(options.drag));
+    std::vector<DragGesture> drags;
+    for (const std::string& drag : options.drags)
+        drags.push_back(parseDragGesture(drag));
     HostConfig config;
     std::string error;
     auto plugin = Plugin::load(options.plugin, config, &error);
@@ -109,9 +109,17 @@ int runEdit(const Options& options)
         usleep(kIdlePause);
     }
     int status = 0;
-    if (drag && !performDrag(d, window, *drag, *plugin, idle)) {
-        std::fprintf(stderr, "orvan-host: the X server has no test extension for --drag\n");
-        status = 1;
+    for (const DragGesture& drag : drags) {
+        std::printf("drag %d %d %d\n", drag.x, drag.y, drag.dy);
+        if (!performDrag(d, window, drag, *plugin, idle)) {
+            std::fprintf(stderr, "orvan-host: the X server has no test extension for --drag\n");
+            status = 1;
+            break;
+        }
+    }
+    if (!options.saveChunks.empty()) { // what the drags left in the plug-in's state
+        writeBinaryFile(options.saveChunks + ".preset", plugin->getChunk(true));
+        writeBinaryFile(options.saveChunks + ".bank", plugin->getChunk(false));
     }
     if (!options.screenshot.empty() && !saveWindow(d, window, width, height, options.screenshot)) {
         std::fprintf(stderr, "orvan-host: cannot write %s\n", options.screenshot.c_str());

@@ -56,10 +56,12 @@ const char* usage()
     return "usage: orvan-host info PLUGIN\n"
            "       orvan-host render PLUGIN [options]\n"
            "       orvan-host bench PLUGIN [--blocks 32,64,...] [--seconds S] [--rate HZ] [--keys N]\n"
-           "       orvan-host edit PLUGIN [--screenshot PNG] [--idles N] [--cycles N] [--drag X,Y,DY]\n"
+           "       orvan-host edit PLUGIN [--screenshot PNG] [--idles N] [--cycles N] [--drag X,Y,DY]...\n"
            "                       [--chunk FILE [--bank]] [--note KEY[:VEL]] [--rate HZ] [--block FRAMES]\n"
-           "                       (needs an X display; --drag prints the edits the host saw;\n"
-           "                       with notes, a block is rendered before each idle call)\n"
+           "                       [--save-chunks PREFIX]\n"
+           "                       (needs an X display; each --drag prints the edits the host saw;\n"
+           "                       with notes, a block is rendered before each idle call;\n"
+           "                       --save-chunks writes the chunks after the drags)\n"
            "render options:\n"
            "  --midi FILE          score (.txt, our text format) or standard MIDI file (.mid)\n"
            "  --note KEY[:VEL[:S]] hold a note (repeatable); KEY is a number or a name like C4\n"
@@ -104,7 +106,7 @@ Options parseOptions(int argc, char** argv)
         else if (arg == "--cycles")
             o.cycles = number<int>(value(), "--cycles");
         else if (arg == "--drag")
-            o.drag = value();
+            o.drags.push_back(value());
         else if (arg == "--note")
             o.notes.push_back(parseNote(value()));
         else if (arg == "--tempo")

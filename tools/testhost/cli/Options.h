@@ -32,13 +32,13 @@ struct Options {
     bool floatWav = false;
     std::string hostProduct;
     std::string out;
-    std::string saveChunks; // prefix of the .preset and .bank chunk files written after the render
+    std::string saveChunks; // prefix of the .preset and .bank chunk files written after the render or edit
     std::vector<int> blocks; // bench
     int keys = 0;            // bench: distinct keys held while timing
     std::string screenshot;  // edit
     int idles = 20;          // edit: idle calls before the screenshot
     int cycles = 0;          // edit: open/close rounds before the one shown
-    std::string drag;        // edit: X,Y,DY of a mouse drag after the idle calls
+    std::vector<std::string> drags; // edit: X,Y,DY of each mouse drag after the idle calls, in order
 };
 
 // Throws std::runtime_error with a message for the user.
