@@ -290,17 +290,21 @@ void ContentImport::importChosenPackages(std::vector<std::string> paths, const C
     importPackages(std::move(paths), folders);
 }
 
+std::vector<std::string> desktopPackageFiles()
+{
+    std::vector<std::string> list;
+    char desktop[File::pathCapacity];
+    specialFolderPath(desktop, sizeof desktop, desktopFolder, nullptr);
+    if (desktop[0])
+        collectPackageFiles(list, desktop, false);
+    return list;
+}
+
 void ContentImport::rescanDesktop(const ContentFolders& folders)
 {
     if (!contentPath()[0])
         return;
-    char desktop[File::pathCapacity];
-    specialFolderPath(desktop, sizeof desktop, desktopFolder, nullptr);
-    if (!desktop[0])
-        return;
-    std::vector<std::string> list;
-    collectPackageFiles(list, desktop, false);
-    importPackages(std::move(list), folders);
+    importPackages(desktopPackageFiles(), folders);
 }
 
 void ContentImport::importPackages(std::vector<std::string> list, const ContentFolders& folders)

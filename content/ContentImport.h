@@ -33,6 +33,8 @@ constexpr int32_t kProgramContentVersion = 2200;
 // product name are searched one level deep; a symbolic link to a package adds its target.
 // Visited folders are kept in the list as well, which keeps a folder from being read twice.
 void collectPackageFiles(std::vector<std::string>& list, const char* folder, bool nested);
+// The packages lying on the user's desktop (none when the desktop is unknown).
+std::vector<std::string> desktopPackageFiles();
 
 // True when name (a ZIP member's) is a relative path that stays below the folder it is
 // unpacked into: no absolute path, backslash, empty, "." or ".." component.

@@ -99,15 +99,8 @@ bool SynthEditor::canImport() const { return synth_ && open_ && frame() && !impo
 
 void SynthEditor::rescanDesktop()
 {
-    if (!canImport())
-        return;
-    char desktop[File::pathCapacity];
-    specialFolderPath(desktop, sizeof desktop, desktopFolder, nullptr);
-    if (!desktop[0])
-        return;
-    std::vector<std::string> list;
-    collectPackageFiles(list, desktop, false);
-    importPackageFiles(std::move(list));
+    if (canImport())
+        importPackageFiles(desktopPackageFiles());
 }
 
 void SynthEditor::chooseAndImportPackages()
