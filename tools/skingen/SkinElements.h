@@ -204,7 +204,7 @@ inline const std::vector<GroupDef>& groupDefs()
             // The tools above, the category and preset lists side by side below.
             std::vector<WidgetDef> w = {icon("categoryIcon", "mono_Librarian_Icon_category"),
                 icon("favoritesIcon", "mono_Librarian_Icon_favorites"), icon("searchIcon", "mono_Librarian_Icon_search"),
-                select("sort_order", "Sort", "Name|Rating|New"), action("cycleFontSize", "Text size")};
+                toggle("sort_order", "Sort by name"), action("cycleFontSize", "Text size")};
             append(w, list("Category", "Categories"));
             w[w.size() - 3].newRow = true;
             append(w, list("Preset", "Presets"));
