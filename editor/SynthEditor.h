@@ -20,19 +20,19 @@ namespace orvan {
 class ArpPatternView;
 struct BindingRow;
 class Bitmap;
-class WidgetIndex;
 class BitmapLayer;
 class BusySpinner;
 class ContentSearchSteps;
-class EditorContentPort;
-struct ImportRun;
 class DropList;
+class EditorContentPort;
 class GatePatternView;
+struct ImportRun;
 class ListDisplay;
 class Oscilloscope;
 class SpectrumView;
 class Synth;
 class SynthEditor;
+class WidgetIndex;
 
 // Hears every change the user makes to a control of the product's skin.
 class EditorListener : public ControlListener {
