@@ -251,14 +251,14 @@ ORVAN_ALWAYS_INLINE inline void VaOscillator::applyBoundary(SubVoice& s, int nex
     s.slope = slope;
 }
 
-// Moves the pending window (the current slot and those after it) to the front when the next
-// run of kRun samples could reach past the last slot. The slots before the current one are
-// consumed and zero, and so are those past the window: only the window's old place needs
-// clearing.
-void VaOscillator::settleRing(SubVoice& s)
+// Moves the pending window (the current slot and those after it) to the front when a run of
+// `run` samples (at most kRun) could reach past the last slot. The slots before the current
+// one are consumed and zero, and so are those past the window: only the window's old place
+// needs clearing.
+void VaOscillator::settleRing(SubVoice& s, int32_t run)
 {
     static_assert(kSlots - kRing - kRun >= kRing, "the window's old place lies past its new one");
-    if (s.ring <= kSlots - kRing - kRun)
+    if (s.ring <= kSlots - kRing - run)
         return;
     float* const window = s.corrections[s.ring];
     std::memcpy(s.corrections[0], window, sizeof(float) * 2 * kRing);
@@ -269,8 +269,9 @@ void VaOscillator::settleRing(SubVoice& s)
 void VaOscillator::renderSegments(SubVoice& s, float step, float morph, float* out, int32_t frames) const
 {
     for (int32_t done = 0; done < frames; done += kRun) {
-        settleRing(s);
-        renderSegmentRun(s, step, morph, out + done, std::min(kRun, frames - done));
+        const int32_t run = std::min(kRun, frames - done);
+        settleRing(s, run);
+        renderSegmentRun(s, step, morph, out + done, run);
     }
 }
 
@@ -339,10 +340,11 @@ void VaOscillator::renderSegmentLanes(SubVoice* const (&subs)[kLanes], const flo
                                       int32_t frames) const
 {
     for (int32_t done = 0; done < frames; done += kRun) {
+        const int32_t run = std::min(kRun, frames - done);
         for (SubVoice* s : subs)
-            settleRing(*s);
+            settleRing(*s, run);
         float* const runOuts[kLanes] = {outs[0] + done, outs[1] + done, outs[2] + done, outs[3] + done};
-        renderSegmentLaneRun(subs, steps, morphs, runOuts, count, std::min(kRun, frames - done));
+        renderSegmentLaneRun(subs, steps, morphs, runOuts, count, run);
     }
 }
 

@@ -31,9 +31,10 @@ public:
     static constexpr int32_t kVoices = kVoiceCapacity;
     static constexpr int32_t kSubVoices = 5;
     // A correction spans kRing slots from the current one. The slots run straight (no wrap)
-    // for up to kRun samples; then the pending window moves back to the front.
+    // for runs of up to kRun samples; before a run that would pass the last slot, the pending
+    // window moves back to the front.
     static constexpr int32_t kRing = 32;
-    static constexpr int32_t kRun = 32;
+    static constexpr int32_t kRun = 64;
     static constexpr int32_t kSlots = kRing + kRun + kRing;
     static constexpr int32_t kDcEntries = 128;
 
@@ -108,7 +109,7 @@ private:
     static void clearVoice(Voice& v);
     void initSubVoice(SubVoice& s, float x, float m) const;
     void applyBoundary(SubVoice& s, int next, float offset) const;
-    static void settleRing(SubVoice& s);
+    static void settleRing(SubVoice& s, int32_t run);
     void renderSegments(SubVoice& s, float step, float morph, float* out, int32_t frames) const;
     void renderSegmentRun(SubVoice& s, float step, float morph, float* out, int32_t frames) const;
     void crossBoundaries(SubVoice& s, float& phase, float& segmentEnd, float& dc, float step, float morph) const;
