@@ -60,7 +60,7 @@ ORVAN_ALWAYS_INLINE inline void addCorrection(float (*slots)[2], const float* ta
 
 } // namespace
 
-static_assert(kBlepTaps <= VaOscillator::kRing, "a correction wraps the ring at most once");
+static_assert(kBlepTaps <= VaOscillator::kRing, "a correction fits the pending window");
 
 VaOscillator::VaOscillator()
 {
@@ -179,7 +179,7 @@ void VaOscillator::initSubVoice(SubVoice& s, float x, float m) const
 {
     s.phase = x;
     s.ring = 0;
-    std::fill(&s.corrections[0][0], &s.corrections[0][0] + 2 * kRing, 0.0f);
+    std::fill(&s.corrections[0][0], &s.corrections[0][0] + 2 * kSlots, 0.0f);
     s.morph = m;
     const WaveSegment* chain = waveform_->chain;
     int index = 0;
@@ -244,18 +244,38 @@ ORVAN_ALWAYS_INLINE inline void VaOscillator::applyBoundary(SubVoice& s, int nex
     const float position = (offset > 0.0f ? std::min(offset, 1.0f) : 0.0f) * kBlepOffsets;
     const int j = std::min(static_cast<int>(position), kBlepOffsets - 1);
     const float f = position - static_cast<float>(j);
-    // Tap n lands n samples ahead in the ring: two contiguous runs around its wrap.
-    const float* tap = blepRows().tap[j];
-    const float* step = blepRows().step[j];
-    const int first = kRing - s.ring < kBlepTaps ? kRing - s.ring : kBlepTaps;
-    addCorrection(s.corrections + s.ring, tap, step, f, jump, kink, first);
-    addCorrection(s.corrections, tap + first, step + first, f, jump, kink, kBlepTaps - first);
+    // Tap n lands n samples ahead: the slots run straight for the whole correction.
+    addCorrection(s.corrections + s.ring, blepRows().tap[j], blepRows().step[j], f, jump, kink, kBlepTaps);
     s.segment = next;
     s.segmentEnd = std::min(end, 1.0f);
     s.slope = slope;
 }
 
+// Moves the pending window (the current slot and those after it) to the front when a run of
+// `run` samples (at most kRun) could reach past the last slot. The slots before the current
+// one are consumed and zero, and so are those past the window: only the window's old place
+// needs clearing.
+void VaOscillator::settleRing(SubVoice& s, int32_t run)
+{
+    static_assert(kSlots - kRing - kRun >= kRing, "the window's old place lies past its new one");
+    if (s.ring <= kSlots - kRing - run)
+        return;
+    float* const window = s.corrections[s.ring];
+    std::memcpy(s.corrections[0], window, sizeof(float) * 2 * kRing);
+    std::fill(window, window + 2 * kRing, 0.0f);
+    s.ring = 0;
+}
+
 void VaOscillator::renderSegments(SubVoice& s, float step, float morph, float* out, int32_t frames) const
+{
+    for (int32_t done = 0; done < frames; done += kRun) {
+        const int32_t run = std::min(kRun, frames - done);
+        settleRing(s, run);
+        renderSegmentRun(s, step, morph, out + done, run);
+    }
+}
+
+void VaOscillator::renderSegmentRun(SubVoice& s, float step, float morph, float* out, int32_t frames) const
 {
     // The running values live in locals: out may alias nothing of s, but the compiler cannot
     // know that and would reload them from memory after every store.
@@ -272,7 +292,7 @@ void VaOscillator::renderSegments(SubVoice& s, float step, float morph, float* o
         for (; i < frames; ++i) {
             corrections[ring][0] = 0.0f;
             corrections[ring][1] = 0.0f;
-            ring = (ring + 1) & (kRing - 1);
+            ++ring;
             phase += step;
             if (phase >= segmentEnd)
                 break;
@@ -319,6 +339,19 @@ void VaOscillator::renderSegmentLanes(SubVoice* const (&subs)[kLanes], const flo
                                       const float (&morphs)[kLanes], float* const (&outs)[kLanes], int32_t count,
                                       int32_t frames) const
 {
+    for (int32_t done = 0; done < frames; done += kRun) {
+        const int32_t run = std::min(kRun, frames - done);
+        for (SubVoice* s : subs)
+            settleRing(*s, run);
+        float* const runOuts[kLanes] = {outs[0] + done, outs[1] + done, outs[2] + done, outs[3] + done};
+        renderSegmentLaneRun(subs, steps, morphs, runOuts, count, run);
+    }
+}
+
+void VaOscillator::renderSegmentLaneRun(SubVoice* const (&subs)[kLanes], const float (&steps)[kLanes],
+                                        const float (&morphs)[kLanes], float* const (&outs)[kLanes], int32_t count,
+                                        int32_t frames) const
+{
     alignas(16) float phase[kLanes], segmentEnd[kLanes], acc[kLanes], y[kLanes], dc[kLanes];
     float* ring[kLanes];
     int32_t position[kLanes];
@@ -336,31 +369,31 @@ void VaOscillator::renderSegmentLanes(SubVoice* const (&subs)[kLanes], const flo
     V p = V::loadAligned(phase), e = V::loadAligned(segmentEnd), a = V::loadAligned(acc), v = V::loadAligned(y);
     V d = V::loadAligned(dc);
     const V st = V::load(steps);
-    int32_t r0 = position[0], r1 = position[1], r2 = position[2], r3 = position[3];
-    float* const q0 = ring[0];
-    float* const q1 = ring[1];
-    float* const q2 = ring[2];
-    float* const q3 = ring[3];
+    // Each lane's current slot; within a run the slots follow one another.
+    float* c0 = ring[0] + 2 * position[0];
+    float* c1 = ring[1] + 2 * position[1];
+    float* c2 = ring[2] + 2 * position[2];
+    float* c3 = ring[3] + 2 * position[3];
     // One sample of all four lanes; its outputs are left in o.
     auto sample = [&](V& o) ORVAN_ALWAYS_INLINE {
         const V zero = V::zero();
-        zero.storePair(q0 + 2 * r0);
-        zero.storePair(q1 + 2 * r1);
-        zero.storePair(q2 + 2 * r2);
-        zero.storePair(q3 + 2 * r3);
-        r0 = (r0 + 1) & (kRing - 1);
-        r1 = (r1 + 1) & (kRing - 1);
-        r2 = (r2 + 1) & (kRing - 1);
-        r3 = (r3 + 1) & (kRing - 1);
+        zero.storePair(c0);
+        zero.storePair(c1);
+        zero.storePair(c2);
+        zero.storePair(c3);
+        c0 += 2;
+        c1 += 2;
+        c2 += 2;
+        c3 += 2;
         p = p + st;
         if (int crossed = V::greaterEqual(p, e).mask()) [[unlikely]] {
             p.storeAligned(phase);
             e.storeAligned(segmentEnd);
             d.storeAligned(dc);
-            const int32_t at[kLanes] = {r0, r1, r2, r3};
+            const float* const at[kLanes] = {c0, c1, c2, c3};
             for (int k = 0; k < kLanes; ++k, crossed >>= 1)
                 if (crossed & 1) {
-                    subs[k]->ring = at[k];
+                    subs[k]->ring = static_cast<int32_t>((at[k] - ring[k]) / 2);
                     crossBoundaries(*subs[k], phase[k], segmentEnd[k], dc[k], steps[k], morphs[k]);
                 }
             p = V::loadAligned(phase);
@@ -368,8 +401,8 @@ void VaOscillator::renderSegmentLanes(SubVoice* const (&subs)[kLanes], const flo
             d = V::loadAligned(dc);
         }
         // Each lane's (jump, kink) pair, turned into a vector of jumps and one of kinks.
-        const V c01 = V::interleaveLow(V::loadPair(q0 + 2 * r0), V::loadPair(q1 + 2 * r1));
-        const V c23 = V::interleaveLow(V::loadPair(q2 + 2 * r2), V::loadPair(q3 + 2 * r3));
+        const V c01 = V::interleaveLow(V::loadPair(c0), V::loadPair(c1));
+        const V c23 = V::interleaveLow(V::loadPair(c2), V::loadPair(c3));
         const V jumps = V::lowHalves(c01, c23);
         const V kinks = V::highHalves(c01, c23);
         a = a + kinks;
@@ -398,10 +431,9 @@ void VaOscillator::renderSegmentLanes(SubVoice* const (&subs)[kLanes], const flo
         for (int k = 0; k < kLanes; ++k)
             outs[k][i] = x[k];
     }
-    position[0] = r0;
-    position[1] = r1;
-    position[2] = r2;
-    position[3] = r3;
+    const float* const at[kLanes] = {c0, c1, c2, c3};
+    for (int k = 0; k < kLanes; ++k)
+        position[k] = static_cast<int32_t>((at[k] - ring[k]) / 2);
     p.storeAligned(phase);
     a.storeAligned(acc);
     v.storeAligned(y);

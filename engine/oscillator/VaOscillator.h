@@ -30,7 +30,12 @@ public:
 
     static constexpr int32_t kVoices = kVoiceCapacity;
     static constexpr int32_t kSubVoices = 5;
+    // A correction spans kRing slots from the current one. The slots run straight (no wrap)
+    // for runs of up to kRun samples; before a run that would pass the last slot, the pending
+    // window moves back to the front.
     static constexpr int32_t kRing = 32;
+    static constexpr int32_t kRun = 64;
+    static constexpr int32_t kSlots = kRing + kRun + kRing;
     static constexpr int32_t kDcEntries = 128;
 
     VaOscillator();
@@ -79,9 +84,9 @@ private:
         float acc;
         float slope;
         int32_t segment;
-        int32_t ring;
+        int32_t ring; // the current slot
         // Pending corrections per slot: [0] of the value (jumps), [1] of the slope (kinks).
-        float corrections[kRing][2];
+        float corrections[kSlots][2];
         float y;
         float morph;
         PanRamp ramp;
@@ -104,10 +109,14 @@ private:
     static void clearVoice(Voice& v);
     void initSubVoice(SubVoice& s, float x, float m) const;
     void applyBoundary(SubVoice& s, int next, float offset) const;
+    static void settleRing(SubVoice& s, int32_t run);
     void renderSegments(SubVoice& s, float step, float morph, float* out, int32_t frames) const;
+    void renderSegmentRun(SubVoice& s, float step, float morph, float* out, int32_t frames) const;
     void crossBoundaries(SubVoice& s, float& phase, float& segmentEnd, float& dc, float step, float morph) const;
     void renderSegmentLanes(SubVoice* const (&s)[kLanes], const float (&step)[kLanes], const float (&morph)[kLanes],
                             float* const (&out)[kLanes], int32_t count, int32_t frames) const;
+    void renderSegmentLaneRun(SubVoice* const (&s)[kLanes], const float (&step)[kLanes], const float (&morph)[kLanes],
+                              float* const (&out)[kLanes], int32_t count, int32_t frames) const;
     void processGroup(const VoiceBus* buses, int32_t count, int32_t frames);
     void renderGenerator(Voice& v, int sub, float step, float* out, int32_t frames);
 

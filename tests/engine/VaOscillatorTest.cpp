@@ -121,6 +121,38 @@ TEST(VaOscillator, MorphChangesWaitForTheNextCycle)
     EXPECT_GT(difference, 0.3f);
 }
 
+// The pending corrections move within each sub-voice's slots as it renders; where the calls
+// split a render must not show in it, at pitches with a boundary every few samples.
+TEST(VaOscillator, CallLengthsDoNotChangeTheRender)
+{
+    constexpr int32_t kFrames = 600;
+    const int32_t splits[] = {1, 31, 32, 33, 5, 64, 97, 2, 44, 291};
+    for (int w = 0; w < kWaveformCount; ++w) {
+        if (!waveformTable[w].chain)
+            continue;
+        for (float step : {0.003f, 0.07f, 0.31f, 0.9f}) {
+            SCOPED_TRACE(std::string(waveformTable[w].name) + " step " + std::to_string(step));
+            auto whole = makeOscillator(waveformTable[w].name);
+            auto split = makeOscillator(waveformTable[w].name);
+            for (auto* osc : {whole.get(), split.get()}) {
+                osc->setParameter(VaOscillator::kMorph, 0.3f);
+                osc->setVoicePair(0.37f, 0.0f, 0);
+                osc->resetVoice(0);
+            }
+            std::vector<float> a(kFrames), b(kFrames);
+            whole->renderSubVoice(0, 0, step, a.data(), kFrames);
+            int32_t done = 0;
+            for (int32_t n : splits) {
+                split->renderSubVoice(0, 0, step, b.data() + done, n);
+                done += n;
+            }
+            ASSERT_EQ(done, kFrames);
+            for (int32_t i = 0; i < kFrames; ++i)
+                ASSERT_EQ(a[i], b[i]) << i;
+        }
+    }
+}
+
 TEST(VaOscillator, UnisonCountIsHeldToTwoToFive)
 {
     struct Case { float value; int count; };
