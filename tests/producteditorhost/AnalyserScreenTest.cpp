@@ -1,5 +1,6 @@
 #include "gui/PngReader.h"
 #include "tools/skingen/SkinElements.h"
+#include "tools/testhost/ContentFolder.h"
 #include "tools/xvfb/XvfbServer.h"
 
 #include <gtest/gtest.h>
@@ -70,6 +71,10 @@ TEST(AnalyserScreen, TheSpectrumFillsWhileNotesSound)
     test::XvfbServer server;
     const fs::path root = fs::temp_directory_path() / ("orvan-analyser-screen-" + std::to_string(::getpid()));
     fs::create_directories(root);
+    // a content folder of its own: without one the editor shows only the content search
+    const std::string content = (root / "content").string() + "/";
+    test::makeContentFolder(content);
+    ASSERT_TRUE(test::setContentPathSetting(root.string(), content));
     const std::string save = "HOME='" + root.string() + "' XDG_CONFIG_HOME='" + root.string() + "' '" ORVAN_BINARY_DIR
                              "/tools/testhost/orvan-host' render '" ORVAN_BINARY_DIR "/Orvan.so' --seconds 0.05 --save-chunks '" +
                              (root / "project").string() + "' > '" + (root / "render.txt").string() + "'";
