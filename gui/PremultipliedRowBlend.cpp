@@ -34,6 +34,7 @@ struct WideBlend {
     __m128i round = _mm_set1_epi16(128);
     __m128i lowByte = _mm_set1_epi16(0xFF);
     __m128i zero = _mm_setzero_si128();
+    __m128i alphaBytes = _mm_set1_epi32(int(0xFF000000u));
 
     __m128i multiply(__m128i a, __m128i b) const
     {
@@ -55,10 +56,19 @@ struct WideBlend {
         return _mm_or_si128(_mm_and_si128(transparent, d), _mm_andnot_si128(transparent, r));
     }
 
+    // Four transparent pixels leave the destination, four opaque ones at full cover
+    // replace it: the library's own shortcuts, taken four at a time.
     void blendFour(uint8_t* dst, const uint8_t* src) const
     {
-        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst));
         const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+        const __m128i a = _mm_and_si128(s, alphaBytes);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(a, zero)) == 0xFFFF)
+            return;
+        if (!partial && _mm_movemask_epi8(_mm_cmpeq_epi32(a, alphaBytes)) == 0xFFFF) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), s);
+            return;
+        }
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst));
         const __m128i low = blend(_mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi8(s, zero));
         const __m128i high = blend(_mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi8(s, zero));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_packus_epi16(low, high));

@@ -174,8 +174,12 @@ TEST(CanvasImages, PlainAlphaBlendMatchesTheLibraryToTheBit)
     std::mt19937 random(7);
     std::vector<uint8_t> image(kW * kH * 4);
     for (size_t i = 0; i < image.size(); i += 4) {
-        enum Kind { transparent, opaque, partial, colourAboveAlpha, colourWithoutAlpha };
-        const unsigned kind = random() % 5;
+        enum Kind : unsigned { transparent, opaque, partial, colourAboveAlpha, colourWithoutAlpha, kinds };
+        // Whole rows of opaque and of transparent pixels besides the mixed ones.
+        const size_t row = i / (kW * 4);
+        const unsigned kind = row == 1 ? unsigned(opaque)
+            : row == 2                 ? unsigned(random() % 2 ? transparent : colourWithoutAlpha)
+                                       : unsigned(random() % kinds);
         const uint8_t a = kind == transparent || kind == colourWithoutAlpha ? 0 : kind == opaque ? 255 : uint8_t(random());
         const bool premultiplied = kind != colourAboveAlpha && kind != colourWithoutAlpha;
         for (size_t c = 0; c < 3; ++c)
