@@ -56,6 +56,12 @@ struct WideBlend {
         return _mm_or_si128(_mm_and_si128(transparent, d), _mm_andnot_si128(transparent, r));
     }
 
+    // Opaque pixels under a partial cover all take the cover as their alpha.
+    __m128i blendOpaque(__m128i d, __m128i s) const
+    {
+        return _mm_and_si128(_mm_sub_epi16(_mm_add_epi16(d, multiply(s, cover)), multiply(d, cover)), lowByte);
+    }
+
     // Four transparent pixels leave the destination, four opaque ones at full cover
     // replace it: the library's own shortcuts, taken four at a time.
     void blendFour(uint8_t* dst, const uint8_t* src) const
@@ -64,13 +70,16 @@ struct WideBlend {
         const __m128i a = _mm_and_si128(s, alphaBytes);
         if (_mm_movemask_epi8(_mm_cmpeq_epi32(a, zero)) == 0xFFFF)
             return;
-        if (!partial && _mm_movemask_epi8(_mm_cmpeq_epi32(a, alphaBytes)) == 0xFFFF) {
+        const bool opaque = _mm_movemask_epi8(_mm_cmpeq_epi32(a, alphaBytes)) == 0xFFFF;
+        if (opaque && !partial) {
             _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), s);
             return;
         }
         const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst));
-        const __m128i low = blend(_mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi8(s, zero));
-        const __m128i high = blend(_mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi8(s, zero));
+        const __m128i dLow = _mm_unpacklo_epi8(d, zero), dHigh = _mm_unpackhi_epi8(d, zero);
+        const __m128i sLow = _mm_unpacklo_epi8(s, zero), sHigh = _mm_unpackhi_epi8(s, zero);
+        const __m128i low = opaque ? blendOpaque(dLow, sLow) : blend(dLow, sLow);
+        const __m128i high = opaque ? blendOpaque(dHigh, sHigh) : blend(dHigh, sHigh);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_packus_epi16(low, high));
     }
 };
