@@ -4,6 +4,7 @@
 #include "gui/CompositeBlender.h"
 #include "gui/FontEngine.h"
 #include "gui/GlyphCache.h"
+#include "gui/PremultipliedRowBlend.h"
 #include "gui/SubpixelTextRenderer.h"
 #include "gui/Utf8.h"
 
@@ -33,7 +34,21 @@ namespace {
 
 using ShapePlain = agg::pixfmt_bgra32;
 using ShapeComposite = agg::pixfmt_custom_blend_rgba<CompositeBlender<false>, agg::rendering_buffer>;
-using ImagePlain = agg::pixfmt_bgra32_pre;
+using ImageSource = agg::pixfmt_bgra32_pre;
+
+// The premultiplied format images are blended into with plain alpha; its rows of image
+// pixels are blended by the wide row blend, with the library's results.
+class ImagePlain : public agg::pixfmt_bgra32_pre {
+public:
+    using agg::pixfmt_bgra32_pre::pixfmt_bgra32_pre;
+
+    void blend_from(const ImageSource& from, int xdst, int ydst, int xsrc, int ysrc, unsigned len,
+        agg::int8u cover)
+    {
+        if (const agg::int8u* source = from.pix_ptr(xsrc, ysrc))
+            blendPremultipliedRow(pix_ptr(xdst, ydst), source, len, cover);
+    }
+};
 using ImageComposite = agg::pixfmt_custom_blend_rgba<CompositeBlender<true>, agg::rendering_buffer>;
 
 // Combines every span pixel with the image blend colour (the pixel as destination) and
@@ -341,7 +356,7 @@ void Canvas::blendImage(const PixelView& image, int x1, int y1, int x2, int y2, 
     if (image.isEmpty())
         return;
     agg::rendering_buffer source = viewBuffer(image);
-    ImagePlain format(source);
+    ImageSource format(source);
     agg::rect_i area(x1, y1, x2, y2);
     const agg::cover_type cover = agg::cover_type(alpha > 255 ? 255 : alpha);
     Impl& d = *impl_;
@@ -370,8 +385,8 @@ void Canvas::transformImage(const PixelView& image, int x1, int y1, int x2, int 
     using Interpolator = agg::span_interpolator_linear<>;
     Interpolator interpolator(matrix);
     agg::rendering_buffer source = viewBuffer(image);
-    ImagePlain format(source);
-    using Generator = agg::span_image_filter_rgba_bilinear_clip<ImagePlain, Interpolator>;
+    ImageSource format(source);
+    using Generator = agg::span_image_filter_rgba_bilinear_clip<ImageSource, Interpolator>;
     Generator generator(format, agg::rgba8(0, 0, 0, 255), interpolator);
     ImageBlendConverter converter{d.imageBlendMode, d.imageBlendColor};
     agg::span_converter<Generator, ImageBlendConverter> spans(generator, converter);

@@ -1,10 +1,15 @@
 #include "gui/BlendMode.h"
 #include "gui/Canvas.h"
 
+#include <agg_pixfmt_rgba.h>
+#include <agg_renderer_base.h>
+#include <agg_rendering_buffer.h>
+
 #include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <numbers>
+#include <random>
 #include <vector>
 
 namespace orvan {
@@ -158,6 +163,64 @@ TEST(CanvasImages, CopyReplacesAndBlendMixes)
         EXPECT_EQ(p[3], 255);
         EXPECT_EQ(blended.at(3, 3)[2], 200);
     }
+}
+
+// Plain alpha blending of an image must give the library's own premultiplied result to the
+// bit, at every opacity, for odd widths, clipped at every edge, and for pixels that are
+// not properly premultiplied (colour above alpha, colour with alpha 0).
+TEST(CanvasImages, PlainAlphaBlendMatchesTheLibraryToTheBit)
+{
+    constexpr int kW = 23, kH = 7, kSurface = 30;
+    std::mt19937 random(7);
+    std::vector<uint8_t> image(kW * kH * 4);
+    for (size_t i = 0; i < image.size(); i += 4) {
+        enum Kind : unsigned { transparent, opaque, partial, colourAboveAlpha, colourWithoutAlpha, kinds };
+        // Whole rows of opaque and of transparent pixels besides the mixed ones.
+        const size_t row = i / (kW * 4);
+        const unsigned kind = row == 1 ? unsigned(opaque)
+            : row == 2                 ? unsigned(random() % 2 ? transparent : colourWithoutAlpha)
+                                       : unsigned(random() % kinds);
+        const uint8_t a = kind == transparent || kind == colourWithoutAlpha ? 0 : kind == opaque ? 255 : uint8_t(random());
+        const bool premultiplied = kind != colourAboveAlpha && kind != colourWithoutAlpha;
+        for (size_t c = 0; c < 3; ++c)
+            image[i + c] = premultiplied ? uint8_t(random() % (a + 1u)) : uint8_t(random());
+        image[i + 3] = a;
+    }
+    const PixelView view{image.data(), kW, kH, kW * 4};
+    std::vector<uint8_t> background(kSurface * kSurface * 4);
+    for (uint8_t& b : background)
+        b = uint8_t(random());
+
+    struct Placement {
+        int x1, y1, x2, y2; // source, inclusive
+        int x, y;           // destination of (x1, y1)
+        int clip[4];        // inclusive
+    };
+    const Placement placements[] = {
+        {0, 0, kW - 1, kH - 1, 3, 5, {0, 0, kSurface - 1, kSurface - 1}},
+        {2, 1, 20, 6, -4, -2, {0, 0, kSurface - 1, kSurface - 1}},
+        {0, 0, kW - 1, kH - 1, 20, 26, {0, 0, kSurface - 1, kSurface - 1}},
+        {1, 0, 18, 5, 6, 8, {9, 9, 16, 11}},
+    };
+    for (const Placement& p : placements)
+        for (unsigned cover = 0; cover < 256; ++cover) {
+            Surface ours(kSurface, kSurface);
+            ours.pixels = background;
+            ours.canvas.clipBox(p.clip[0], p.clip[1], p.clip[2], p.clip[3]);
+            ours.canvas.blendImage(view, p.x1, p.y1, p.x2, p.y2, p.x, p.y, cover);
+
+            std::vector<uint8_t> expected = background;
+            agg::rendering_buffer target(expected.data(), kSurface, kSurface, kSurface * 4);
+            agg::pixfmt_bgra32_pre targetFormat(target);
+            agg::renderer_base<agg::pixfmt_bgra32_pre> renderer(targetFormat);
+            renderer.clip_box(p.clip[0], p.clip[1], p.clip[2], p.clip[3]);
+            agg::rendering_buffer source(image.data(), kW, kH, kW * 4);
+            agg::pixfmt_bgra32_pre sourceFormat(source);
+            const agg::rect_i area(p.x1, p.y1, p.x2, p.y2);
+            renderer.blend_from(sourceFormat, &area, p.x - p.x1, p.y - p.y1, agg::cover_type(cover));
+
+            ASSERT_EQ(ours.pixels, expected) << "cover " << cover << " at " << p.x << ", " << p.y;
+        }
 }
 
 // Standard premultiplied compositing (separable modes): the result for one channel.
