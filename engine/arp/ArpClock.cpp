@@ -58,7 +58,7 @@ void ArpClock::releaseSounding(ArpVoices& voices)
 int32_t ArpClock::swingDelay(const ArpTickInputs& inputs, double stepIncrement)
 {
     const float t = inputs.shuffle;
-    const int u = record_ ? TempoTables::swingDivisor(record_[preset::kArpStepLength]) : 0;
+    const int u = record_ ? TempoTables::swingDivisor(boundByte(record_[preset::kArpStepLength])) : 0;
     if (t < 0.001f || u == 0)
         return 0;
     const int32_t counter = swingCounter_++;

@@ -45,8 +45,8 @@ int32_t storedValue(const Control& c)
     }
 }
 
-// A held chord renders on an audio thread, through the trance gate, both insert slots and every
-// master module, while the user gives every bound control of the Main layout a
+// A held chord renders on an audio thread, through the arpeggiator, the trance gate, both insert
+// slots and every master module, while the user gives every bound control of the Main layout a
 // new value, a few rounds over, each change applied to the engine at once. The race detector stays
 // quiet, and each variable ends with the last value a control gave it.
 TEST(ListenerBesideAudio, EveryBoundControlChangesWhileItRenders)
@@ -55,7 +55,7 @@ TEST(ListenerBesideAudio, EveryBoundControlChangesWhileItRenders)
     Synth* synth = session.synth;
     SynthEditor* editor = session.editor;
     PresetRecord& record = synth->presetRecord();
-    for (int8_t* on : {&record.tranceGate[32], &record.masterInsert[0].header[0],
+    for (int8_t* on : {&record.arpeggiator[32], &record.tranceGate[32], &record.masterInsert[0].header[0],
                        &record.masterInsert[1].header[0], &record.masterFilter[0], &record.masterDelay[0],
                        &record.reverb[0], &record.filterModifier[0], &record.ampModifier[0]})
         *on = 1;
@@ -72,6 +72,7 @@ TEST(ListenerBesideAudio, EveryBoundControlChangesWhileItRenders)
     std::atomic<int> audible{0};
     std::vector<float> left(512), right(512);
     float* outputs[2] = {left.data(), right.data()};
+    synth->processReplacing(nullptr, outputs, 64); // the arpeggiator starts, clearing the notes
     for (int key : {48, 55, 60, 64})
         synth->noteOn(0, key, 100, 0);
     std::thread audio([&] {
