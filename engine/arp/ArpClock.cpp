@@ -6,6 +6,7 @@
 #include "engine/modulation/HostTempo.h"
 #include "engine/preset/PresetBytes.h"
 #include "engine/preset/PresetScaling.h"
+#include "engine/synth/BoundBytes.h"
 #include "plugin/model/ChannelState.h"
 
 #include <algorithm>
@@ -35,11 +36,11 @@ void ArpClock::restart(int32_t velocity, const int8_t* record)
 void ArpClock::configure(const int8_t* record, float gateMod, bool legatoPortamento)
 {
     using namespace preset;
-    chord_ = record[kArpMode] == kArpChord;
+    chord_ = boundByte(record[kArpMode]) == kArpChord;
     legato_ = legatoPortamento && !chord_;
-    stepValue_ = TempoTables::syncRate(record[kArpStepLength]);
-    strum_ = std::max<int32_t>(0, record[kArpStrum]);
-    const float x = byteUnit(record[kArpGate]) + gateMod;
+    stepValue_ = TempoTables::syncRate(boundByte(record[kArpStepLength]));
+    strum_ = std::max<int32_t>(0, boundByte(record[kArpStrum]));
+    const float x = byteUnit(boundByte(record[kArpGate])) + gateMod;
     gateValue_ = x <= 0.0f ? stepValue_ * 0.01 : (x > 1.0f ? stepValue_ : x * stepValue_);
 }
 
@@ -57,7 +58,7 @@ void ArpClock::releaseSounding(ArpVoices& voices)
 int32_t ArpClock::swingDelay(const ArpTickInputs& inputs, double stepIncrement)
 {
     const float t = inputs.shuffle;
-    const int u = record_ ? TempoTables::swingDivisor(record_[preset::kArpStepLength]) : 0;
+    const int u = record_ ? TempoTables::swingDivisor(boundByte(record_[preset::kArpStepLength])) : 0;
     if (t < 0.001f || u == 0)
         return 0;
     const int32_t counter = swingCounter_++;

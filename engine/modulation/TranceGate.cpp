@@ -23,6 +23,12 @@ double lengthTicks(double secondsAtOneBpm, double tempo, double ticksPerSecond)
     return secondsAtOneBpm / usableTempo(tempo) * ticksPerSecond;
 }
 
+// Control ticks the fade a delay or fade-in byte names lasts.
+double fadeTicks(const int8_t& byte, double tempo, double ticksPerSecond)
+{
+    return lengthTicks(TempoTables::gateFade(boundByte(byte)), tempo, ticksPerSecond);
+}
+
 float fall(float ramp, double ticks)
 {
     if (ramp <= 0.0f)
@@ -59,7 +65,7 @@ void gateChannel(float* samples, float& current, float target, float slope, int3
 
 } // namespace
 
-int TranceGate::length(const int8_t* record) { return std::clamp<int>(record[kGateLength], 1, kMaxSteps); }
+int TranceGate::length(const int8_t* record) { return std::clamp<int>(boundByte(record[kGateLength]), 1, kMaxSteps); }
 
 int TranceGate::loopStart(const int8_t* record)
 {
@@ -68,7 +74,7 @@ int TranceGate::loopStart(const int8_t* record)
 
 double TranceGate::stepIncrement(const int8_t* record, double tempo, double ticksPerSecond)
 {
-    const double ticks = lengthTicks(TempoTables::syncRate(record[kGateStepLength]), tempo, ticksPerSecond);
+    const double ticks = lengthTicks(TempoTables::syncRate(boundByte(record[kGateStepLength])), tempo, ticksPerSecond);
     return ticks > 0.0 ? 1.0 / ticks : 0.0;
 }
 
@@ -76,14 +82,14 @@ bool TranceGate::leftBit(const int8_t* record, int step) { return patternBit(rec
 
 bool TranceGate::rightBit(const int8_t* record, int step)
 {
-    return record[kGateStereo] != 0 ? patternBit(record + kGateRightPattern, step) : leftBit(record, step);
+    return boundByte(record[kGateStereo]) != 0 ? patternBit(record + kGateRightPattern, step) : leftBit(record, step);
 }
 
 void TranceGate::start(TranceGateState& state, const int8_t* record, double tempo, double ticksPerSecond)
 {
     state.position = state.previousPosition = static_cast<float>(4.0 * stepIncrement(record, tempo, ticksPerSecond));
-    state.delayRamp = record[kGateDelay] != 0 ? 1.0f : 0.0f;
-    state.fadeInRamp = record[kGateFadeIn] != 0 ? 1.0f : 0.0f;
+    state.delayRamp = boundByte(record[kGateDelay]) != 0 ? 1.0f : 0.0f;
+    state.fadeInRamp = boundByte(record[kGateFadeIn]) != 0 ? 1.0f : 0.0f;
 }
 
 void TranceGate::advance(TranceGateState& state, const int8_t* record, double tempo, double ticksPerSecond)
@@ -100,9 +106,9 @@ void TranceGate::advance(TranceGateState& state, const int8_t* record, double te
     state.position = position;
 
     if (state.delayRamp > 0.0f)
-        state.delayRamp = fall(state.delayRamp, lengthTicks(TempoTables::gateFade(record[kGateDelay]), tempo, ticksPerSecond));
+        state.delayRamp = fall(state.delayRamp, fadeTicks(record[kGateDelay], tempo, ticksPerSecond));
     else if (state.delayRamp == 0.0f && state.fadeInRamp > 0.0f)
-        state.fadeInRamp = fall(state.fadeInRamp, lengthTicks(TempoTables::gateFade(record[kGateFadeIn]), tempo, ticksPerSecond));
+        state.fadeInRamp = fall(state.fadeInRamp, fadeTicks(record[kGateFadeIn], tempo, ticksPerSecond));
 }
 
 void TranceGate::targets(const TranceGateState& state, const int8_t* record, const TranceGateInputs& inputs,
@@ -114,7 +120,7 @@ void TranceGate::targets(const TranceGateState& state, const int8_t* record, con
     bool r = rightBit(record, step);
 
     const float t = clamp01(byteUnit(inputs.globalShuffle) + inputs.shuffleMod);
-    const int u = TempoTables::swingDivisor(record[kGateStepLength]);
+    const int u = TempoTables::swingDivisor(boundByte(record[kGateStepLength]));
     if (t >= 0.001f && u != 0 && step % u == u / 2) {
         float p = previous - t * static_cast<float>(u / 2) * 0.5f;
         if (p < 0.0f)
@@ -124,8 +130,8 @@ void TranceGate::targets(const TranceGateState& state, const int8_t* record, con
         r = rightBit(record, step);
     }
 
-    const float closed = 1.0f - clamp01(byteUnit(record[kGateMix]) + inputs.mixMod);
-    const float h = 1.0f - clamp01(byteUnit(record[kGateWidth]) + inputs.widthMod);
+    const float closed = 1.0f - clamp01(byteUnit(boundByte(record[kGateMix])) + inputs.mixMod);
+    const float h = 1.0f - clamp01(byteUnit(boundByte(record[kGateWidth])) + inputs.widthMod);
     left = right = closed;
     if (l != r) {
         float& clearSide = l ? right : left;
@@ -151,7 +157,7 @@ void TranceGate::apply(float* const* stereo, TranceGateState& state, const int8_
         return;
     float left, right;
     targets(state, record, inputs, left, right);
-    const float m = clamp01(byteUnit(record[kGateContour]) + inputs.contourMod);
+    const float m = clamp01(byteUnit(boundByte(record[kGateContour])) + inputs.contourMod);
     const float slope = kRampPerSample * inputs.rampFactor * (0.005f + 0.995f * m * m);
     gateChannel(stereo[0], state.gainLeft, left, slope, frames);
     gateChannel(stereo[1], state.gainRight, right, slope, frames);

@@ -60,7 +60,7 @@ void stepArpeggiator(EngineContext& c, NoteEngine& notes, int32_t l, const int8_
     inputs.ticksPerSecond = c.host.ticksPerSecond();
     inputs.tempo = c.host.tempo();
     // Only the preset's own shuffle is read, for every layer.
-    inputs.shuffle = clamp01(byteUnit(c.record.arpeggiator[kArpShuffle]) + c.state.mod[dest::kArpShuffle]);
+    inputs.shuffle = clamp01(byteUnit(boundByte(c.record.arpeggiator[kArpShuffle])) + c.state.mod[dest::kArpShuffle]);
     inputs.portamento = c.portamentoRecord(l) != nullptr;
     LayerVoices voices(c, notes, l);
     layer.arpClock.tick(layer.arpeggiator, inputs, voices);

@@ -15,6 +15,12 @@ inline int8_t boundByte(const int8_t& byte)
     return std::atomic_ref<int8_t>(const_cast<int8_t&>(byte)).load(std::memory_order_relaxed);
 }
 
+// The same for the 16-bit values among them (the equaliser bands' frequency, gain and width).
+inline int16_t boundShort(const int16_t& value)
+{
+    return std::atomic_ref<int16_t>(const_cast<int16_t&>(value)).load(std::memory_order_relaxed);
+}
+
 template <size_t N>
 std::array<int8_t, N> boundSection(const int8_t (&bytes)[N])
 {

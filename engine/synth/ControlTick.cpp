@@ -155,7 +155,7 @@ void ControlTick::updateBendAndVibrato()
     const float target = c_.state.mod[dest::kPitch] * 12.0f + m.bendAmount;
     m.bendFollower += std::clamp(target - m.bendFollower, -kBendFollowStep, kBendFollowStep);
 
-    const int8_t* vib = c_.record.vibrato;
+    const auto vib = boundSection(c_.record.vibrato);
     c_.state.vibrato = 0.0f;
     if (vib[kVibratoSource] == 0)
         return;
@@ -177,7 +177,7 @@ void ControlTick::updateBendAndVibrato()
 void ControlTick::runGlobalLfos()
 {
     for (int32_t n = 0; n < 2; ++n) {
-        const int8_t* g = c_.record.globalLfo[n];
+        const auto g = boundSection(c_.record.globalLfo[n]);
         Lfo& lfo = c_.state.master.globalLfo[n];
         lfo.setElapsedSamples(c_.host.elapsedSamples());
         const float mod = c_.state.mod[dest::kGlobalLfo1Rate + n];
@@ -207,10 +207,10 @@ void ControlTick::prepareVoiceValues()
         for (int32_t j = 0; j < 2; ++j)
             t.lfoUsed[j] = lfoInUse(ls.lfo[j]);
         const float base = byteUnit(ls.amp[kAmpVolume]) * 2.0f * (1.0f - std::fabs(mod[dest::kLayerLevel])) *
-                           byteUnit(c_.record.prop.presetVolume);
+                           byteUnit(boundByte(c_.record.prop.presetVolume));
         t.level = base * base;
         t.ampVelocity = byteUnit(ls.amp[kAmpVelocity]);
-        t.presetVelocity = byteUnit(c_.record.prop.velocityToVolume);
+        t.presetVelocity = byteUnit(boundByte(c_.record.prop.velocityToVolume));
         t.pan = modify(byteUnit(ls.amp[kAmpPan]), panAmount, ampActive);
         t.filterOn = ls.filter[kFilterOn] != 0;
         t.cutoffVelocity = byteUnit(ls.filter[kFilterVelocityToCutoff]);
@@ -221,7 +221,7 @@ void ControlTick::prepareVoiceValues()
         t.filter = filter && filter->parameterCount() >= 3 ? filter : nullptr;
     }
     for (int32_t i = 0; i < EngineState::kSlots; ++i) {
-        const int8_t* osc = c_.record.osc[i];
+        const auto osc = boundSection(c_.record.osc[i]);
         SlotValues& t = slotValues_[i];
         t.tracking = static_cast<float>(osc[kOscKeyTracking]) * 0.01f;
         t.offset = static_cast<float>(osc[kOscTranspose]) + static_cast<float>(osc[kOscDetune]) * 0.01f;

@@ -25,7 +25,7 @@ struct EngineContext {
     // The preset's portamento when its mode is on, else the layer's unless switched off.
     const int8_t* portamentoRecord(int32_t layer) const
     {
-        if (record.portamento[preset::kPortamentoMode] != 0)
+        if (boundByte(record.portamento[preset::kPortamentoMode]) != 0)
             return record.portamento;
         const int8_t* own = record.layer[layer].portamento;
         if (own[preset::kPortamentoMode] != 0 && !features(layer).off(FeatureMatrix::kPortamento))
@@ -34,13 +34,13 @@ struct EngineContext {
     }
     static PortamentoMode portamentoMode(const int8_t* port)
     {
-        return port ? portamentoModeFor(port[preset::kPortamentoMode]) : PortamentoMode::kOff;
+        return port ? portamentoModeFor(boundByte(port[preset::kPortamentoMode])) : PortamentoMode::kOff;
     }
 
     // The preset's arpeggiator when on, else the layer's unless switched off.
     const int8_t* arpRecord(int32_t layer) const
     {
-        if (record.arpeggiator[preset::kArpOn] != 0)
+        if (boundByte(record.arpeggiator[preset::kArpOn]) != 0)
             return record.arpeggiator;
         const int8_t* own = record.layer[layer].arpeggiator;
         if (own[preset::kArpOn] != 0 && !features(layer).off(FeatureMatrix::kArpeggiator))
@@ -50,14 +50,13 @@ struct EngineContext {
 
     bool ampModifierActive() const
     {
-        return record.ampModifier[preset::kAmpModOn] != 0 && (record.bank.moduleBytes[kModuleAmpModifier] & 2) == 0;
+        return boundByte(record.ampModifier[preset::kAmpModOn]) != 0 && !moduleOff(kModuleAmpModifier);
     }
     bool filterModifierActive() const
     {
-        return record.filterModifier[preset::kFilterModOn] != 0 &&
-               (record.bank.moduleBytes[kModuleFilterModifier] & 2) == 0;
+        return boundByte(record.filterModifier[preset::kFilterModOn]) != 0 && !moduleOff(kModuleFilterModifier);
     }
-    bool moduleOff(ModuleByte m) const { return (record.bank.moduleBytes[m] & 2) != 0; }
+    bool moduleOff(ModuleByte m) const { return (boundByte(record.bank.moduleBytes[m]) & 2) != 0; }
 
     // The host's tempo; a host that reports none (0 or less) plays at 120 bpm.
     float tempo() const

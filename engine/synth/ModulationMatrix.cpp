@@ -34,7 +34,8 @@ void ModulationMatrix::update()
 {
     ModDestinations& mod = c_.state.mod;
     mod.clear();
-    for (const auto& r : c_.record.modSlot) {
+    for (const auto& slot : c_.record.modSlot) {
+        const auto r = boundSection(slot);
         const int32_t s = r[preset::kModSource];
         const int32_t amount = r[preset::kModAmount];
         const int32_t d = r[preset::kModDestination];

@@ -254,7 +254,7 @@ Voice* NoteEngine::startVoice(ChannelState& s, int32_t l, int32_t key, int32_t v
 
     // 2. Some slot must sound for this key and velocity.
     auto selected = [&](int32_t i) {
-        return pick[i] != 0 && ls.srcs[i] != 0 && c_.record.oscMatrix[i] == 0;
+        return pick[i] != 0 && ls.srcs[i] != 0 && boundByte(c_.record.oscMatrix[i]) == 0;
     };
     auto hasZone = [&](int32_t i) {
         const OscillatorSlot& slot = st.slots[i];

@@ -29,13 +29,6 @@ float mapped(int8_t b, InsertMapping m)
     return 0.0f;
 }
 
-void setTuningIfChanged(Module& m, float a4)
-{
-    // A retune resets the oscillators' pitch caches, so an unchanged tuning is not written.
-    if (m.a4() != a4)
-        m.setTuning(a4);
-}
-
 } // namespace
 
 void PresetApplication::takeLock()
@@ -44,6 +37,16 @@ void PresetApplication::takeLock()
         c_.host.lockAudio();
         c_.state.applyLocked = true;
     }
+}
+
+// A retune resets the units' pitch caches, which the render uses: an unchanged tuning is not
+// written, a changed one behind the audio lock.
+void PresetApplication::setTuningIfChanged(Module& m, float a4)
+{
+    if (m.a4() == a4)
+        return;
+    takeLock();
+    m.setTuning(a4);
 }
 
 void PresetApplication::setModuleEnabled(Module* module, bool on)

@@ -27,6 +27,7 @@ public:
 
 private:
     void takeLock();
+    void setTuningIfChanged(Module& module, float a4);
     void applySlots();
     void applyLayer(int32_t layer);
     void applyInsertSlot(EffectSlot& slot, const InsertSlotSection& section, bool master, bool enabled);

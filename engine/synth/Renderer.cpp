@@ -239,7 +239,8 @@ void Renderer::render(float** output, int32_t n)
         st.layerSounding[l] = false;
 
     if (pool.activeCount() > 0) {
-        const int32_t quality = c_.host.ultraQualityExport() ? 4 : kQualityTable[clampedIndex(c_.record.bank.renderQuality, 3)];
+        const int8_t chosen = boundByte(c_.record.bank.renderQuality);
+        const int32_t quality = c_.host.ultraQualityExport() ? 4 : kQualityTable[clampedIndex(chosen, 3)];
         for (OscillatorSlot& slot : st.slots)
             for (SamplePlayer& player : slot.player)
                 player.setQuality(quality);
@@ -307,7 +308,7 @@ void Renderer::render(float** output, int32_t n)
         layersActive = layersActive || st.layerSounding[l] || st.layers[l].delayActive != 0;
     }
     runMasterInserts(output, n, layersActive);
-    if (c_.record.tranceGate[kGateOn] != 0 && output[1])
+    if (boundByte(c_.record.tranceGate[kGateOn]) != 0 && output[1])
         UnitCalls::applyTranceGate(c_, st.master.tranceGate, c_.record.tranceGate, output, n);
 }
 
@@ -316,7 +317,7 @@ void Renderer::render(float** output, int32_t n)
 bool Renderer::layerGateOn(int32_t l) const
 {
     return c_.record.layer[l].tranceGate[kGateOn] != 0 && !c_.features(l).off(FeatureMatrix::kTranceGate) &&
-           c_.record.tranceGate[kGateOn] == 0;
+           boundByte(c_.record.tranceGate[kGateOn]) == 0;
 }
 
 void Renderer::runLayer(int32_t l, float** output, int32_t n)
@@ -398,7 +399,7 @@ void Renderer::runMasterInserts(float** output, int32_t n, bool layersActive)
         return;
     if (layersActive) {
         for (const InsertSlotSection& slot : c_.record.masterInsert)
-            if (slot.header[kInsertOn] != 0 && hasTail(slot.header[kInsertType]))
+            if (boundByte(slot.header[kInsertOn]) != 0 && hasTail(boundByte(slot.header[kInsertType])))
                 st.masterFxTail = static_cast<int32_t>(c_.host.sampleRate());
     } else if (st.masterFxTail <= 0) {
         return;
@@ -407,14 +408,15 @@ void Renderer::runMasterInserts(float** output, int32_t n, bool layersActive)
     const ModDestinations& mod = st.mod;
     for (int32_t s = 0; s < 2; ++s) {
         const InsertSlotSection& slot = c_.record.masterInsert[s];
-        if (slot.header[kInsertOn] == 0)
+        const auto header = boundSection(slot.header);
+        if (header[kInsertOn] == 0)
             continue;
-        const EffectType type = effectTypeFor(slot.header[kInsertType]);
+        const EffectType type = effectTypeFor(header[kInsertType]);
         Module* unit = st.master.insert[s].unitFor(type);
         if (!unit)
             continue;
         const int t = static_cast<int>(type);
-        const int8_t* block = slot.params[t];
+        const auto block = boundSection(slot.params[t]);
         if (t <= kLastDryWetType)
             unit->setDryWet(gainOrZero(clamp01(byteUnit(block[kEffectDry]) + mod[kMasterDryWetDestinations[s][0]])),
                             gainOrZero(clamp01(byteUnit(block[kEffectWet]) + mod[kMasterDryWetDestinations[s][1]])));
@@ -450,12 +452,13 @@ void Renderer::runOutputEqualizer(float** output, int32_t n)
         const EqBandSection& band = c_.record.outputEq[k];
         const int32_t d = dest::kOutputEqFirst + 3 * k;
         const float m = mod[d]; // squared: its sign is lost
-        eq.setParameter(1 + 5 * k, static_cast<float>(band.bytes[0]));
-        eq.setParameter(2 + 5 * k, static_cast<float>(band.bytes[1]));
-        eq.setParameter(3 + 5 * k, std::clamp(m * m + static_cast<float>(band.values[0]) / 22050.0f,
+        eq.setParameter(1 + 5 * k, static_cast<float>(boundByte(band.bytes[0])));
+        eq.setParameter(2 + 5 * k, static_cast<float>(boundByte(band.bytes[1])));
+        eq.setParameter(3 + 5 * k, std::clamp(m * m + static_cast<float>(boundShort(band.values[0])) / 22050.0f,
                                               20.0f / 22050.0f, 18000.0f / 22050.0f));
-        eq.setParameter(4 + 5 * k, std::clamp(static_cast<float>(band.values[2]) / 127.0f + mod[d + 1], 0.0f, 8.0f));
-        eq.setParameter(5 + 5 * k, clamp01(eqGainUnit(band.values[1]) + mod[d + 2]));
+        eq.setParameter(4 + 5 * k,
+                        std::clamp(static_cast<float>(boundShort(band.values[2])) / 127.0f + mod[d + 1], 0.0f, 8.0f));
+        eq.setParameter(5 + 5 * k, clamp01(eqGainUnit(boundShort(band.values[1])) + mod[d + 2]));
     }
     eq.process(output, output, n, 0);
 }
@@ -535,7 +538,7 @@ void Renderer::postRender(float** output, int32_t n)
     const ChannelState* ch = st.modChannel;
     const float volume = static_cast<float>(boundByte(c_.record.prop.outputVolume)) * 2.0f / 127.0f;
     const float cc = ch ? ch->controllers[7] * ch->controllers[11] : 1.0f;
-    const float step = std::ldexp(1.0f, c_.record.bank.outputGainStep & 31);
+    const float step = std::ldexp(1.0f, boundByte(c_.record.bank.outputGainStep) & 31);
     c_.host.setOutputGainTarget(volume * volume * cc * 0.5f * step);
 }
 

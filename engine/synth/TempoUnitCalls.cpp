@@ -22,7 +22,7 @@ void UnitCalls::applyTranceGate(const EngineContext& c, TranceGateState& state, 
 {
     const ModDestinations& mod = c.state.mod;
     TranceGateInputs inputs;
-    inputs.globalShuffle = c.record.tranceGate[preset::kGateShuffle];
+    inputs.globalShuffle = boundByte(c.record.tranceGate[preset::kGateShuffle]);
     inputs.shuffleMod = mod[dest::kGateShuffle];
     inputs.mixMod = mod[dest::kGateMix];
     inputs.contourMod = mod[dest::kGateContour];

@@ -36,6 +36,12 @@ ZoneWeightTable::ZoneWeightTable()
 
 void ZoneWeightTable::publish(const int8_t (&k)[4], const int8_t (&v)[4])
 {
+    // Rebuilt only when a zone changed: a render may still read the spare buffer, the one before.
+    if (published_ && std::equal(k, k + 4, zones_[0]) && std::equal(v, v + 4, zones_[1]))
+        return;
+    std::copy(k, k + 4, zones_[0]);
+    std::copy(v, v + 4, zones_[1]);
+    published_ = true;
     const int32_t spare = 1 - current_.load(std::memory_order_relaxed);
     Weights& b = buffers_[spare];
     buildZoneWeights(b.key, k[1], k[2], k[0], k[3]);

@@ -28,6 +28,8 @@ public:
 private:
     Weights buffers_[2];
     std::atomic<int32_t> current_{0};
+    int8_t zones_[2][4] = {}; // the bytes last published, key and velocity
+    bool published_ = false;
 };
 
 } // namespace orvan
