@@ -7,6 +7,7 @@
 #include "engine/oscillator/BlepRows.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -108,7 +109,7 @@ void VaOscillator::setTuning(float a4)
 {
     Module::setTuning(a4);
     for (Voice& v : voices_)
-        v.pitchCache = kPitchUnset;
+        std::atomic_ref<float>(v.pitchCache).store(kPitchUnset, std::memory_order_relaxed);
 }
 
 void VaOscillator::selectWaveform(int index)
@@ -164,9 +165,10 @@ void VaOscillator::setVoicePitch(float note, int32_t voice)
         return;
     Voice& v = voices_[voice];
     const float d = note + v.pitchOffset;
-    if (100.0f * d == v.pitchCache)
+    std::atomic_ref<float> cache(v.pitchCache); // a retune on another thread unsets it
+    if (100.0f * d == cache.load(std::memory_order_relaxed))
         return;
-    v.pitchCache = 100.0f * d;
+    cache.store(100.0f * d, std::memory_order_relaxed);
     if (!(sampleRate() > 0.0f)) {
         v.step = 0.0f;
         return;

@@ -6,6 +6,7 @@
 #include "engine/samples/SampleFileFormat.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -198,7 +199,7 @@ void SamplePlayer::setTuning(float a4)
 {
     Module::setTuning(a4 > 0.0f && std::isfinite(a4) ? a4 : 440.0f);
     for (SampleVoice& v : voices_)
-        v.pitchCache = kPitchUnset;
+        std::atomic_ref<float>(v.pitchCache).store(kPitchUnset, std::memory_order_relaxed);
 }
 
 void SamplePlayer::setParameter(int32_t index, float value)
@@ -282,9 +283,10 @@ void SamplePlayer::setVoicePitch(float note, int32_t voice)
     if (!v.zone)
         return;
     const float d = note - static_cast<float>(v.zone->rootKey) + v.pitchOffset;
-    if (100.0f * d == v.pitchCache)
+    std::atomic_ref<float> cache(v.pitchCache); // a retune on another thread unsets it
+    if (100.0f * d == cache.load(std::memory_order_relaxed))
         return;
-    v.pitchCache = 100.0f * d;
+    cache.store(100.0f * d, std::memory_order_relaxed);
     const float rate = sampleRate();
     if (!(rate > 0.0f)) {
         v.step = 0.0f;

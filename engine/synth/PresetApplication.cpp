@@ -39,14 +39,12 @@ void PresetApplication::takeLock()
     }
 }
 
-// A retune resets the units' pitch caches, which the render uses: an unchanged tuning is not
-// written, a changed one behind the audio lock.
+// A retune resets the units' pitch caches (relaxed atomics both threads use), so an unchanged
+// tuning is not written; a changed one needs no lock, and a tuning knob's drag plays on.
 void PresetApplication::setTuningIfChanged(Module& m, float a4)
 {
-    if (m.a4() == a4)
-        return;
-    takeLock();
-    m.setTuning(a4);
+    if (m.a4() != a4)
+        m.setTuning(a4);
 }
 
 void PresetApplication::setModuleEnabled(Module* module, bool on)

@@ -155,8 +155,8 @@ void Module::setScratchBuffers(float* base, int32_t stride)
 void Module::setTuning(float a4)
 {
     forEachChild([&](Module& c) { c.setTuning(a4); });
-    a4_ = a4;
-    noteZeroFrequency_ = a4 * std::pow(semitoneRatio, -69.0f);
+    std::atomic_ref<float>(a4_).store(a4, std::memory_order_relaxed);
+    std::atomic_ref<float>(noteZeroFrequency_).store(a4 * std::pow(semitoneRatio, -69.0f), std::memory_order_relaxed);
 }
 
 void Module::setParameter(int32_t index, float value)

@@ -96,8 +96,12 @@ public:
     bool changed(int32_t index) const { return changed_[index] != 0; }
     void setChanged(int32_t index, bool flag) { changed_[index] = flag ? 1 : 0; }
 
-    float a4() const { return a4_; }
-    float noteZeroFrequency() const { return noteZeroFrequency_; }
+    // The tuning is set on the GUI thread while the audio thread reads it.
+    float a4() const { return std::atomic_ref<float>(const_cast<float&>(a4_)).load(std::memory_order_relaxed); }
+    float noteZeroFrequency() const
+    {
+        return std::atomic_ref<float>(const_cast<float&>(noteZeroFrequency_)).load(std::memory_order_relaxed);
+    }
     float sampleRate() const { return sampleRate_; }
     int32_t blockSize() const { return blockSize_; }
     float controlRate() const { return controlRate_; }
