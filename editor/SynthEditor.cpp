@@ -547,10 +547,9 @@ void SynthEditor::applyContrast()
 {
     if (!open_ || !frame() || !screenLayer_)
         return;
-    const float opacity = std::clamp(0.75f - float(settings_.contrast) * 0.0075f, 0.0f, 1.0f);
-    if (opacity == screenLayer_->opacity())
-        return;
-    screenLayer_->setOpacity(opacity);
+    // The redraw is wanted even when the opacity stays: a screen or page switch relies on it to
+    // paint over the groups it hid.
+    screenLayer_->setOpacity(std::clamp(0.75f - float(settings_.contrast) * 0.0075f, 0.0f, 1.0f));
     Rect area;
     screenLayer_->getRect(area);
     redrawArea(area);

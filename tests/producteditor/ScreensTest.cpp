@@ -315,5 +315,31 @@ TEST_F(ProductEditor, ADisplayPanelIsDrawnAsItIsSwitched)
     EXPECT_EQ(switched, idled); // nothing of the switch was left for the idle step
 }
 
+// A screen the user switches to is drawn whole: what the hidden screen showed does not stay
+// where the new one has no control, so the window equals one opened on that screen.
+TEST_F(ProductEditor, ASwitchedScreenLooksAsIfOpenedOnIt)
+{
+    const fs::path shot = config / "shot.png";
+    for (int screen : {int(SynthEditor::kMix), int(SynthEditor::kFrequency)}) {
+        SCOPED_TRACE(kScreens[screen]);
+        bank()[0] = SynthEditor::kLibrary;
+        ASSERT_TRUE(editor->open(nullptr));
+        editor->idle();
+        bank()[0] = int8_t(screen); // as the screen selector stores it
+        editor->updateControls(true);
+        editor->switchScreen(screen);
+        editor->idle();
+        const std::string switched = shownPixels(*editor, shot);
+        editor->close();
+        bank()[0] = int8_t(screen);
+        ASSERT_TRUE(editor->open(nullptr));
+        editor->idle();
+        const std::string opened = shownPixels(*editor, shot);
+        editor->close();
+        ASSERT_FALSE(opened.empty());
+        EXPECT_TRUE(switched == opened);
+    }
+}
+
 } // namespace
 } // namespace orvan
