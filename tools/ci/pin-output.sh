@@ -5,7 +5,8 @@
 #   tools/ci/pin-output.sh BUILD_DIR OUT_DIR BASE_DIR   also compare with BASE_DIR's sums
 #
 # Through the test host and the built Orvan.so: the built-in preset's preset and bank
-# chunks after a note, the demo program's render and chunks, and one render per factory sample set.
+# chunks after a note, its renders of 32 and of 2 held keys, the demo program's render and chunks,
+# and one render per factory sample set.
 set -euo pipefail
 build=$(cd "$1" && pwd)
 mkdir -p "$2"
@@ -28,9 +29,22 @@ render() { # NAME [render options]
         --save-chunks "$out/$name" "$@" >"$out/$name.log"
 }
 
-# The built-in sound draws from the shared generator, seeded from the clock: only its chunks pin.
+# The built-in sound draws from the shared generator, seeded from the clock: its chunks pin as
+# they are, its renders under a clock that counts calls (tools/ci/fakeclock.c).
 render builtin --note C4:100:1 --seconds 2
 rm "$out/builtin.wav"
+cc -O2 -shared -fPIC -o "$out/fakeclock.so" "$root/tools/ci/fakeclock.c"
+held=()
+for k in 36 40 43 47 48 52 55 59 60 64 67 71 72 76 79 83 84 88 91 95 30 33 45 57 62 69 74 81 86 93 38 50; do
+    held+=(--note "$k:$((60 + k % 60)):$(((k % 3) + 1))")
+done
+for block in 33 512 4096; do
+    LD_PRELOAD=$out/fakeclock.so "$host" render "$build/Orvan.so" --rate 44100 --block "$block" --float \
+        --out "$out/builtin32-block$block.wav" "${held[@]}" --seconds 5 >"$out/builtin32-block$block.log"
+    LD_PRELOAD=$out/fakeclock.so "$host" render "$build/Orvan.so" --rate 48000 --block "$block" --float \
+        --out "$out/builtin2-48k-block$block.wav" --note C4:100:1 --note E4:90:2 --seconds 3 \
+        >"$out/builtin2-48k-block$block.log"
+done
 "$presetgen" "$out/demo.fxp" >/dev/null
 render demo --fxp "$out/demo.fxp" --midi "$root/tools/testhost/phrases/demo.txt" --tempo 110 --seconds 10
 # Short and long host blocks: voices batched four at a time, and voices one at a time.
