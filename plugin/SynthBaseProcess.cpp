@@ -10,6 +10,10 @@
 #include <numbers>
 #include <thread>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace orvan {
 
 namespace {
@@ -23,6 +27,95 @@ double monotonicSeconds()
 
 void clear(float* buffer, int32_t frames) { std::memset(buffer, 0, static_cast<size_t>(frames) * sizeof(float)); }
 
+
+// Four one-pole stages, each subtracting its own low-pass from the signal:
+//   b = x + offset; per stage: s += a (b - s); b = b - s + offset.
+constexpr int kDcStages = 4;
+
+#if defined(__SSE2__)
+// The stages run as a wavefront in the four lanes of one register: lane k is stage k, two
+// samples behind stage k - 1, so each step's chain from input to output spans two steps and
+// the steps overlap as the scalar stages would. Edge steps, where some lanes have no sample,
+// keep those lanes' states.
+constexpr int kDcSkew = 2;
+constexpr int kDcSteps = kDcSkew * (kDcStages - 1); // a sample's lag from stage 0 to the last
+
+struct DcWavefront {
+    __m128 a, offset, s;
+    __m128 older = _mm_setzero_ps(), old = _mm_setzero_ps(); // the outputs of the last two steps
+
+    // Stage 0 takes x (already offset); stage k the output of stage k - 1 two steps ago.
+    __m128 step(__m128 x)
+    {
+        const __m128 b = _mm_move_ss(_mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(older), 4)), x);
+        s = _mm_add_ps(s, _mm_mul_ps(a, _mm_sub_ps(b, s)));
+        const __m128 out = _mm_add_ps(_mm_sub_ps(b, s), offset);
+        older = old;
+        old = out;
+        return out;
+    }
+    __m128 maskedStep(__m128 x, __m128 live)
+    {
+        const __m128 kept = s;
+        const __m128 out = step(x);
+        s = _mm_or_ps(_mm_and_ps(live, s), _mm_andnot_ps(live, kept));
+        return out;
+    }
+};
+
+// All ones in lane k where stage k has a sample at step t of a run of frames.
+__m128 liveStages(int32_t t, int32_t frames)
+{
+    alignas(16) uint32_t m[kDcStages];
+    for (int k = 0; k < kDcStages; ++k) {
+        const int32_t j = t - kDcSkew * k;
+        m[k] = j >= 0 && j < frames ? ~0u : 0u;
+    }
+    return _mm_load_ps(reinterpret_cast<const float*>(m));
+}
+
+float lastLane(__m128 v) { return _mm_cvtss_f32(_mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 3, 3, 3))); }
+
+void removeDcStages(float* buffer, int32_t frames, float a, float* state)
+{
+    int32_t j = 0;
+    for (const __m128 offset = _mm_set1_ps(kDenormalOffset); j + 4 <= frames; j += 4)
+        _mm_storeu_ps(buffer + j, _mm_add_ps(_mm_loadu_ps(buffer + j), offset));
+    for (; j < frames; ++j)
+        buffer[j] += kDenormalOffset;
+
+    DcWavefront w{_mm_set1_ps(a), _mm_set1_ps(kDenormalOffset), _mm_loadu_ps(state)};
+    // Sample t enters at step t and leaves the last stage at step t + kDcSteps.
+    const int32_t full = std::min(frames, kDcSteps);
+    int32_t t = 0;
+    for (; t < full; ++t)
+        w.maskedStep(_mm_load_ss(buffer + t), liveStages(t, frames));
+    for (; t + 2 <= frames; t += 2) {
+        buffer[t - kDcSteps] = lastLane(w.step(_mm_load_ss(buffer + t)));
+        buffer[t + 1 - kDcSteps] = lastLane(w.step(_mm_load_ss(buffer + t + 1)));
+    }
+    for (; t < frames; ++t)
+        buffer[t - kDcSteps] = lastLane(w.step(_mm_load_ss(buffer + t)));
+    for (; t < frames + kDcSteps; ++t) {
+        const __m128 out = w.maskedStep(_mm_setzero_ps(), liveStages(t, frames));
+        if (t >= kDcSteps)
+            buffer[t - kDcSteps] = lastLane(out);
+    }
+    _mm_storeu_ps(state, w.s);
+}
+#else
+void removeDcStages(float* buffer, int32_t frames, float a, float* s)
+{
+    for (int32_t j = 0; j < frames; ++j) {
+        float b = buffer[j] + kDenormalOffset;
+        for (int stage = 0; stage < kDcStages; ++stage) {
+            s[stage] += a * (b - s[stage]);
+            b = b - s[stage] + kDenormalOffset;
+        }
+        buffer[j] = b;
+    }
+}
+#endif
 } // namespace
 
 void SynthBase::processReplacing(float** inputs, float** outputs, int32_t frames)
@@ -224,18 +317,10 @@ void SynthBase::updateMidiLamps(int32_t frames)
 
 void SynthBase::removeDc(float* buffer, int32_t frames, int32_t output)
 {
-    if (!buffer || output < 0 || output >= kMaxOutputs || !isUsableRate(sampleRate_))
+    if (!buffer || frames <= 0 || output < 0 || output >= kMaxOutputs || !isUsableRate(sampleRate_))
         return;
     const float a = std::sin(2.0f * std::numbers::pi_v<float> * description_.dcCorner / sampleRate_);
-    float* s = dcState_[output];
-    for (int32_t j = 0; j < frames; ++j) {
-        float b = buffer[j] + kDenormalOffset;
-        for (int stage = 0; stage < 4; ++stage) {
-            s[stage] += a * (b - s[stage]);
-            b = b - s[stage] + kDenormalOffset;
-        }
-        buffer[j] = b;
-    }
+    removeDcStages(buffer, frames, a, dcState_[output]);
 }
 
 void SynthBase::startCpuMeter() { blockStart_ = counterPeriod_ > 0.0 ? monotonicSeconds() : 0.0; }

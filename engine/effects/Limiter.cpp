@@ -1,6 +1,7 @@
 #include "engine/effects/Limiter.h"
 
 #include "engine/effects/UnitMath.h"
+#include "engine/core/Lanes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,6 +19,26 @@ float smoothingCoefficient(float v, float rate)
     const float samples = kTimeScaleMs * v * rate * 0.001f;
     return samples > 0.0f ? std::exp(-1.0f / samples) : 0.0f;
 }
+
+// max(|l|, |r|, ceiling), the first of equals kept, as std::max of the list does.
+float level(float l, float r, float ceiling)
+{
+    return std::max({std::fabs(l), std::fabs(r), ceiling});
+}
+
+// The envelope trails a sudden peak by about one time constant, which is the whole look-ahead;
+// bounding by the delayed samples themselves keeps them under the ceiling (the clamp only trims
+// the rounding of ceiling / |sample| x sample).
+float limited(float x, float gain, float ceiling) { return std::clamp(gain * x, -ceiling, ceiling); }
+float gainFor(float envelope, float l, float r, float ceiling)
+{
+    const float bound = std::max({envelope, std::fabs(l), std::fabs(r)});
+    return bound > 0.0f ? ceiling / bound : 0.0f;
+}
+
+#if ORVAN_HAVE_SSE2_LANES
+__m128 absolute(__m128 x) { return _mm_and_ps(x, _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF))); }
+#endif
 
 } // namespace
 
@@ -76,6 +97,9 @@ void Limiter::reset()
         std::fill(std::begin(ring), std::end(ring), 0.0f);
 }
 
+// The per-sample chain that links the channels is the held peak and the envelope; the rest is
+// done a chunk at a time: the levels before the chain, the ring and the scaled output after
+// it, both channels four samples at a time.
 void Limiter::process(float** output, float** input, int32_t frames, int32_t)
 {
     if (!isActive() || frames <= 0 || !output || !input || !output[0] || !input[0])
@@ -85,37 +109,91 @@ void Limiter::process(float** output, float** input, int32_t frames, int32_t)
     const float attack = attackCoefficient_.load(std::memory_order_relaxed);
     const float release = releaseCoefficient_.load(std::memory_order_relaxed);
     const int32_t lookAhead = lookAhead_.load(std::memory_order_relaxed);
-    const int32_t readOffset = kRingSize - lookAhead % kRingSize; // never negative
-    const float* inL = input[0];
-    const float* inR = stereo ? input[1] : nullptr;
-    float* outL = output[0];
-    float* outR = stereo ? output[1] : nullptr;
+    // What the ring delays by: the look-ahead modulo its size, a full ring at 0.
+    const int32_t delay = lookAhead % kRingSize != 0 ? lookAhead % kRingSize : kRingSize;
+    static constexpr float kSilence[kChunk] = {};
 
-    for (int32_t i = 0; i < frames; ++i) {
-        const float l = inL[i];
-        const float r = stereo ? inR[i] : 0.0f;
-        const float level = std::max({std::fabs(l), std::fabs(r), ceiling});
-        if (++counter_ >= lookAhead || level > heldPeak_) {
-            heldPeak_ = level;
-            counter_ = 0;
+    for (int32_t done = 0; done < frames; done += kChunk) {
+        const int32_t n = std::min(kChunk, frames - done);
+        const float* inL = input[0] + done;
+        const float* inR = stereo ? input[1] + done : kSilence;
+        Chunk c;
+        levels(inL, inR, ceiling, c.envelope, n);
+        for (int32_t i = 0; i < n; ++i) {
+            const float level = c.envelope[i];
+            if (++counter_ >= lookAhead || level > heldPeak_) {
+                heldPeak_ = level;
+                counter_ = 0;
+            }
+            envelope_ = heldPeak_ + (envelope_ - heldPeak_) * (envelope_ < heldPeak_ ? attack : release);
+            c.envelope[i] = envelope_;
         }
-        envelope_ = heldPeak_ + (envelope_ - heldPeak_) * (envelope_ < heldPeak_ ? attack : release);
+        // Samples older than this chunk are read before the chunk overwrites their places.
+        const int32_t fromBefore = std::min(delay, n);
+        const int32_t read = (write_ - delay) & (kRingSize - 1);
+        readRing(read, c, 0, fromBefore);
+        writeRing(write_, inL, inR, n);
+        readRing((read + fromBefore) & (kRingSize - 1), c, fromBefore, n - fromBefore);
+        write_ = (write_ + n) & (kRingSize - 1);
+        scaled(c, ceiling, output[0] + done, stereo ? output[1] + done : nullptr, n);
+    }
+}
 
-        const int32_t read = (write_ + readOffset) & (kRingSize - 1);
-        const float dl = ring_[0][read];
-        const float dr = ring_[1][read];
-        ring_[0][write_] = l;
-        ring_[1][write_] = r;
-        write_ = (write_ + 1) & (kRingSize - 1);
+void Limiter::writeRing(int32_t at, const float* left, const float* right, int32_t n)
+{
+    const int32_t first = std::min(n, kRingSize - at);
+    std::copy_n(left, first, ring_[0] + at);
+    std::copy_n(right, first, ring_[1] + at);
+    std::copy_n(left + first, n - first, ring_[0]);
+    std::copy_n(right + first, n - first, ring_[1]);
+}
 
-        // The envelope trails a sudden peak by about one time constant, which is the whole
-        // look-ahead; bounding by the delayed samples themselves keeps them under the ceiling
-        // (the final clamp only trims the rounding of ceiling / |sample| x sample).
-        const float bound = std::max({envelope_, std::fabs(dl), std::fabs(dr)});
-        const float gain = bound > 0.0f ? ceiling / bound : 0.0f;
-        outL[i] = std::clamp(gain * dl, -ceiling, ceiling);
-        if (stereo)
-            outR[i] = std::clamp(gain * dr, -ceiling, ceiling);
+void Limiter::readRing(int32_t at, Chunk& to, int32_t offset, int32_t n) const
+{
+    const int32_t first = std::min(n, kRingSize - at);
+    for (int ch = 0; ch < 2; ++ch) {
+        std::copy_n(ring_[ch] + at, first, to.delayed[ch] + offset);
+        std::copy_n(ring_[ch], n - first, to.delayed[ch] + offset + first);
+    }
+}
+
+
+void Limiter::levels(const float* left, const float* right, float ceiling, float* to, int32_t n)
+{
+    int32_t i = 0;
+#if ORVAN_HAVE_SSE2_LANES
+    // _mm_max_ps(a, b) is a > b ? a : b: the later operand wins ties and unordered pairs.
+    const __m128 c = _mm_set1_ps(ceiling);
+    for (; i + 4 <= n; i += 4) {
+        const __m128 lr = _mm_max_ps(absolute(_mm_loadu_ps(right + i)), absolute(_mm_loadu_ps(left + i)));
+        _mm_storeu_ps(to + i, _mm_max_ps(c, lr));
+    }
+#endif
+    for (; i < n; ++i)
+        to[i] = level(left[i], right[i], ceiling);
+}
+
+void Limiter::scaled(const Chunk& c, float ceiling, float* left, float* right, int32_t n)
+{
+    int32_t i = 0;
+#if ORVAN_HAVE_SSE2_LANES
+    // std::clamp(x, lo, hi) is x < lo ? lo : (hi < x ? hi : x): max(lo, min(hi, x)) here.
+    const __m128 hi = _mm_set1_ps(ceiling), lo = _mm_set1_ps(-ceiling);
+    for (; i + 4 <= n; i += 4) {
+        const __m128 dl = _mm_loadu_ps(c.delayed[0] + i), dr = _mm_loadu_ps(c.delayed[1] + i);
+        const __m128 bound = _mm_max_ps(absolute(dr), _mm_max_ps(absolute(dl), _mm_loadu_ps(c.envelope + i)));
+        const __m128 gain = _mm_and_ps(_mm_cmpgt_ps(bound, _mm_setzero_ps()), _mm_div_ps(hi, bound));
+        _mm_storeu_ps(left + i, _mm_max_ps(lo, _mm_min_ps(hi, _mm_mul_ps(gain, dl))));
+        if (right)
+            _mm_storeu_ps(right + i, _mm_max_ps(lo, _mm_min_ps(hi, _mm_mul_ps(gain, dr))));
+    }
+#endif
+    for (; i < n; ++i) {
+        const float dl = c.delayed[0][i], dr = c.delayed[1][i];
+        const float gain = gainFor(c.envelope[i], dl, dr, ceiling);
+        left[i] = limited(dl, gain, ceiling);
+        if (right)
+            right[i] = limited(dr, gain, ceiling);
     }
 }
 

@@ -27,8 +27,19 @@ public:
     int32_t lookAhead() const { return lookAhead_.load(std::memory_order_relaxed); }
 
 private:
+    static constexpr int32_t kChunk = 256;
+    // One chunk's envelope (the levels before the chain) and delayed samples.
+    struct Chunk {
+        float envelope[kChunk];
+        float delayed[2][kChunk];
+    };
+
     void updateAttack();
     void updateRelease();
+    void writeRing(int32_t at, const float* left, const float* right, int32_t n);
+    void readRing(int32_t at, Chunk& to, int32_t offset, int32_t n) const;
+    static void levels(const float* left, const float* right, float ceiling, float* to, int32_t n);
+    static void scaled(const Chunk& c, float ceiling, float* left, float* right, int32_t n);
 
     std::atomic<float> attackCoefficient_{0.0f};
     std::atomic<float> releaseCoefficient_{0.0f};

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <numbers>
+#include <random>
 #include <thread>
 
 using namespace orvan;
@@ -211,6 +214,38 @@ TEST(Output, DcRemovalMatchesItsClosedFormStepResponse)
         EXPECT_LT(*std::min_element(y.begin(), y.end()), -0.05f);
         EXPECT_LT(std::fabs(y.back()), 0.05f);
     }
+}
+
+// Block by block, each output keeping its own state: the bits of the stages run one sample at
+// a time (b = x + 1e-18; per stage s += a (b - s), b = b - s + 1e-18).
+TEST(Output, DcRemovalGivesTheBitsOfTheSampleBySampleStages)
+{
+    TestHost host;
+    Probe p;
+    p.start(48000.0f, 512);
+    const float a = std::sin(2.0f * std::numbers::pi_v<float> * 5.0f / 48000.0f);
+    float state[2][4] = {};
+    std::mt19937 random(5);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    const int32_t blocks[] = {1, 2, 3, 5, 6, 7, 8, 13, 64, 511, 1, 4096, 6, 9};
+    for (int32_t n : blocks)
+        for (int32_t output = 0; output < 2; ++output) {
+            std::vector<float> x(static_cast<size_t>(n));
+            for (float& v : x)
+                v = 0.3f * static_cast<float>(output + 1) + unit(random) * (n > 500 ? 8.0f : 0.5f);
+            std::vector<float> y = x;
+            p.removeDc(y.data(), n, output);
+            float* s = state[output];
+            for (int32_t j = 0; j < n; ++j) {
+                float b = x[j] + kDenormalOffset;
+                for (int stage = 0; stage < 4; ++stage) {
+                    s[stage] += a * (b - s[stage]);
+                    b = b - s[stage] + kDenormalOffset;
+                }
+                ASSERT_EQ(std::bit_cast<uint32_t>(y[j]), std::bit_cast<uint32_t>(b))
+                    << "block of " << n << ", output " << output << ", sample " << j;
+            }
+        }
 }
 
 TEST(Output, FloatingPointStateIsSetForTheBlockAndRestoredExactly)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <functional>
 #include <random>
@@ -25,6 +26,102 @@ Output limit(Limiter& lim, const std::vector<float>& l, const std::vector<float>
         lim.process(o, in, n, 0);
     }
     return out;
+}
+
+// The per-sample form of the limiter, one sample at a time.
+struct SampleLimiter {
+    float ceiling, attack, release;
+    int32_t lookAhead;
+    int32_t counter = 0, write = 0;
+    float peak, envelope;
+    std::vector<float> ring[2] = {std::vector<float>(Limiter::kRingSize), std::vector<float>(Limiter::kRingSize)};
+
+    SampleLimiter(float c, float a, float r, int32_t look)
+        : ceiling(c), attack(a), release(r), lookAhead(look), peak(c), envelope(c) {}
+
+    void process(float* outL, float* outR, const float* inL, const float* inR, int32_t n)
+    {
+        constexpr int32_t kMask = Limiter::kRingSize - 1;
+        for (int32_t i = 0; i < n; ++i) {
+            const float l = inL[i], r = inR ? inR[i] : 0.0f;
+            const float level = std::max({std::fabs(l), std::fabs(r), ceiling});
+            if (++counter >= lookAhead || level > peak) {
+                peak = level;
+                counter = 0;
+            }
+            envelope = peak + (envelope - peak) * (envelope < peak ? attack : release);
+            const int32_t read = (write + Limiter::kRingSize - lookAhead % Limiter::kRingSize) & kMask;
+            const float dl = ring[0][read], dr = ring[1][read];
+            ring[0][write] = l;
+            ring[1][write] = r;
+            write = (write + 1) & kMask;
+            const float bound = std::max({envelope, std::fabs(dl), std::fabs(dr)});
+            const float gain = bound > 0.0f ? ceiling / bound : 0.0f;
+            outL[i] = std::clamp(gain * dl, -ceiling, ceiling);
+            if (outR)
+                outR[i] = std::clamp(gain * dr, -ceiling, ceiling);
+        }
+    }
+};
+
+// Chunked, in place or not, stereo or mono, any block size and look-ahead: the same bits as
+// the per-sample form.
+TEST(Limiter, BlocksGiveTheBitsOfThePerSampleForm)
+{
+    struct Setting {
+        float ceiling, attack, release;
+    };
+    const Setting settings[] = {
+        {0.9f, 0.01f, 0.01f}, // 44 samples ahead
+        {0.5f, 0.0f, 0.2f},   // a full ring behind
+        {0.8f, 0.3f, 0.05f},  // 1323: wraps to 299
+        {0.7f, 0.0581f, 0.0f}, // 256, one chunk
+        {0.0f, 0.01f, 0.01f}, // silence
+    };
+    const int32_t blocks[] = {1, 3, 7, 255, 256, 257, 1000, 4096};
+    constexpr int32_t kFrames = 9000;
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    std::vector<float> l(kFrames), r(kFrames);
+    for (int32_t i = 0; i < kFrames; ++i) {
+        const float loud = (i / 700) % 3 == 1 ? 4.0f : 0.3f;
+        l[i] = loud * unit(random);
+        r[i] = i % 1311 == 5 ? -20.0f : 0.5f * loud * unit(random);
+    }
+    for (const Setting& s : settings)
+        for (int32_t block : blocks)
+            for (int form = 0; form < 3; ++form) { // separate, in place, mono
+                const bool inPlace = form == 1, mono = form == 2;
+                Limiter lim;
+                lim.setSampleRate(44100.0f);
+                lim.setParameter(Limiter::kCeiling, s.ceiling);
+                lim.setParameter(Limiter::kAttack, s.attack);
+                lim.setParameter(Limiter::kRelease, s.release);
+                lim.reset();
+                auto coefficient = [](float v) { // a time constant of 100 v ms at 44.1 kHz
+                    const float samples = 100.0f * v * 44100.0f * 0.001f;
+                    return samples > 0.0f ? std::exp(-1.0f / samples) : 0.0f;
+                };
+                SampleLimiter ref(s.ceiling, coefficient(s.attack), coefficient(s.release), lim.lookAhead());
+                std::vector<float> bufL = l, bufR = r, outL(kFrames, -9.0f), outR(kFrames, -9.0f);
+                std::vector<float> refL(kFrames, -9.0f), refR(kFrames, -9.0f);
+                for (int32_t at = 0; at < kFrames; at += block) {
+                    const int32_t n = std::min(block, kFrames - at);
+                    float* in[2] = {bufL.data() + at, mono ? nullptr : bufR.data() + at};
+                    float* out[2] = {inPlace ? in[0] : outL.data() + at, inPlace ? in[1] : outR.data() + at};
+                    lim.process(out, in, n, 0);
+                    ref.process(refL.data() + at, mono ? nullptr : refR.data() + at, l.data() + at,
+                                mono ? nullptr : r.data() + at, n);
+                }
+                const std::vector<float>& gotL = inPlace ? bufL : outL;
+                const std::vector<float>& gotR = inPlace ? bufR : outR;
+                for (int32_t i = 0; i < kFrames; ++i) {
+                    ASSERT_EQ(std::bit_cast<uint32_t>(gotL[i]), std::bit_cast<uint32_t>(refL[i]))
+                        << "attack " << s.attack << " block " << block << " form " << form << " at " << i;
+                    ASSERT_EQ(std::bit_cast<uint32_t>(gotR[i]), std::bit_cast<uint32_t>(mono ? -9.0f : refR[i]))
+                        << "attack " << s.attack << " block " << block << " form " << form << " at " << i;
+                }
+            }
 }
 
 TEST(Limiter, InactiveUntilTheSampleRateArrives)
