@@ -184,7 +184,7 @@ private:
         void unlockAudio() override { synth_.unlockAudio(); }
         void resetEngine(bool notesOnly) override { synth_.resetEngine(notesOnly); }
         void resetVoices() override { synth_.resetVoices(); }
-        void removeDc(float* buffer, int32_t frames, int32_t output) override { synth_.removeDc(buffer, frames, output); }
+        void removeDc(float* const* pair, int32_t frames) override { synth_.removeDcStereo(pair, frames); }
         void setOutputGainTarget(float gain) override;
         void setMidiInput(int32_t transpose, float velocityCurve) override;
         float hostParameter(int32_t index) override { return synth_.getParameter(index); }

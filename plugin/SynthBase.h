@@ -80,6 +80,8 @@ public:
     void resetEngine(bool notesOnly);
     // Four one-pole high-pass stages at the description's corner frequency.
     void removeDc(float* buffer, int32_t frames, int32_t output);
+    // Outputs 0 and 1 at once, as removeDc on each.
+    void removeDcStereo(float* const* pair, int32_t frames);
     void startCpuMeter();
     void stopCpuMeter(int32_t frames);
     void configureModules();
@@ -195,6 +197,7 @@ protected:
     void renderPiece(float** inputs, float** outputs, int32_t frames, const vst::VstTimeInfo* info);
     void writeRefusedBlock(float** inputs, float** outputs, int32_t frames);
     void applyOutputGain(int output, float* target, float* host, int32_t frames);
+    float dcCoefficient() const;
     void updateMidiLamps(int32_t frames);
     bool canRender() const;
     void buildParameters();

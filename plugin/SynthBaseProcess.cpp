@@ -14,6 +14,12 @@
 #include <emmintrin.h>
 #endif
 
+#if defined(__GNUC__)
+#define ORVAN_DC_INLINE __attribute__((always_inline))
+#else
+#define ORVAN_DC_INLINE
+#endif
+
 namespace orvan {
 
 namespace {
@@ -36,30 +42,29 @@ constexpr int kDcStages = 4;
 // The stages run as a wavefront in the four lanes of one register: lane k is stage k, two
 // samples behind stage k - 1, so each step's chain from input to output spans two steps and
 // the steps overlap as the scalar stages would. Edge steps, where some lanes have no sample,
-// keep those lanes' states.
+// keep those lanes' states. Each channel has its own wavefront; their steps interleave.
 constexpr int kDcSkew = 2;
 constexpr int kDcSteps = kDcSkew * (kDcStages - 1); // a sample's lag from stage 0 to the last
 
 struct DcWavefront {
-    __m128 a, offset, s;
-    __m128 older = _mm_setzero_ps(), old = _mm_setzero_ps(); // the outputs of the last two steps
+    __m128 s;
+    __m128 out[kDcSkew] = {}; // the outputs of the last two steps, by the step's parity
 
-    // Stage 0 takes x (already offset); stage k the output of stage k - 1 two steps ago.
-    __m128 step(__m128 x)
+    // Stage 0 takes x (already offset); stage k the output of stage k - 1 two steps ago,
+    // which is the output this step's parity last left.
+    ORVAN_DC_INLINE __m128 step(__m128 a, __m128 offset, __m128 x, __m128& last)
     {
-        const __m128 b = _mm_move_ss(_mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(older), 4)), x);
+        const __m128 b = _mm_move_ss(_mm_castsi128_ps(_mm_slli_si128(_mm_castps_si128(last), 4)), x);
         s = _mm_add_ps(s, _mm_mul_ps(a, _mm_sub_ps(b, s)));
-        const __m128 out = _mm_add_ps(_mm_sub_ps(b, s), offset);
-        older = old;
-        old = out;
-        return out;
+        last = _mm_add_ps(_mm_sub_ps(b, s), offset);
+        return last;
     }
-    __m128 maskedStep(__m128 x, __m128 live)
+    __m128 maskedStep(__m128 a, __m128 offset, __m128 x, int32_t t, __m128 live)
     {
         const __m128 kept = s;
-        const __m128 out = step(x);
+        const __m128 y = step(a, offset, x, out[t % kDcSkew]);
         s = _mm_or_ps(_mm_and_ps(live, s), _mm_andnot_ps(live, kept));
-        return out;
+        return y;
     }
 };
 
@@ -76,46 +81,151 @@ __m128 liveStages(int32_t t, int32_t frames)
 
 float lastLane(__m128 v) { return _mm_cvtss_f32(_mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 3, 3, 3))); }
 
-void removeDcStages(float* buffer, int32_t frames, float a, float* state)
+// The steps of t .. frames - 1, all lanes live, for Channels wavefronts; t is even.
+template <int Channels>
+void fullSteps(DcWavefront (&w)[Channels], float* const* buffers, int32_t t, int32_t frames, __m128 a, __m128 offset)
 {
-    int32_t j = 0;
-    for (const __m128 offset = _mm_set1_ps(kDenormalOffset); j + 4 <= frames; j += 4)
-        _mm_storeu_ps(buffer + j, _mm_add_ps(_mm_loadu_ps(buffer + j), offset));
-    for (; j < frames; ++j)
-        buffer[j] += kDenormalOffset;
-
-    DcWavefront w{_mm_set1_ps(a), _mm_set1_ps(kDenormalOffset), _mm_loadu_ps(state)};
-    // Sample t enters at step t and leaves the last stage at step t + kDcSteps.
-    const int32_t full = std::min(frames, kDcSteps);
-    int32_t t = 0;
-    for (; t < full; ++t)
-        w.maskedStep(_mm_load_ss(buffer + t), liveStages(t, frames));
+    DcWavefront v[Channels];
+#pragma GCC unroll 2
+    for (int c = 0; c < Channels; ++c)
+        v[c] = w[c];
+    auto steps = [&](int32_t at, int parity) ORVAN_DC_INLINE {
+#pragma GCC unroll 2
+        for (int c = 0; c < Channels; ++c) {
+            float* b = buffers[c];
+            b[at - kDcSteps] = lastLane(v[c].step(a, offset, _mm_load_ss(b + at), v[c].out[parity]));
+        }
+    };
     for (; t + 2 <= frames; t += 2) {
-        buffer[t - kDcSteps] = lastLane(w.step(_mm_load_ss(buffer + t)));
-        buffer[t + 1 - kDcSteps] = lastLane(w.step(_mm_load_ss(buffer + t + 1)));
+        steps(t, 0);
+        steps(t + 1, 1);
     }
-    for (; t < frames; ++t)
-        buffer[t - kDcSteps] = lastLane(w.step(_mm_load_ss(buffer + t)));
+    if (t < frames)
+        steps(t, 0);
+#pragma GCC unroll 2
+    for (int c = 0; c < Channels; ++c)
+        w[c] = v[c];
+}
+
+template <int Channels>
+void removeDcStages(float* const* buffers, int32_t frames, float coefficient, float (*states)[kDcStages])
+{
+    const __m128 a = _mm_set1_ps(coefficient), offset = _mm_set1_ps(kDenormalOffset);
+    DcWavefront w[Channels];
+    for (int c = 0; c < Channels; ++c) {
+        float* buffer = buffers[c];
+        int32_t j = 0;
+        for (; j + 4 <= frames; j += 4)
+            _mm_storeu_ps(buffer + j, _mm_add_ps(_mm_loadu_ps(buffer + j), offset));
+        for (; j < frames; ++j)
+            buffer[j] += kDenormalOffset;
+        w[c].s = _mm_loadu_ps(states[c]);
+    }
+    // Sample t enters at step t and leaves the last stage at step t + kDcSteps.
+    int32_t t = 0;
+    for (; t < std::min(frames, kDcSteps); ++t)
+        for (int c = 0; c < Channels; ++c)
+            w[c].maskedStep(a, offset, _mm_load_ss(buffers[c] + t), t, liveStages(t, frames));
+    if (t < frames) {
+        fullSteps(w, buffers, t, frames, a, offset);
+        t = frames;
+    }
     for (; t < frames + kDcSteps; ++t) {
-        const __m128 out = w.maskedStep(_mm_setzero_ps(), liveStages(t, frames));
-        if (t >= kDcSteps)
-            buffer[t - kDcSteps] = lastLane(out);
+        const __m128 live = liveStages(t, frames);
+        for (int c = 0; c < Channels; ++c) {
+            const __m128 out = w[c].maskedStep(a, offset, _mm_setzero_ps(), t, live);
+            if (t >= kDcSteps)
+                buffers[c][t - kDcSteps] = lastLane(out);
+        }
     }
-    _mm_storeu_ps(state, w.s);
+    for (int c = 0; c < Channels; ++c)
+        _mm_storeu_ps(states[c], w[c].s);
 }
 #else
-void removeDcStages(float* buffer, int32_t frames, float a, float* s)
+template <int Channels>
+void removeDcStages(float* const* buffers, int32_t frames, float a, float (*states)[kDcStages])
 {
-    for (int32_t j = 0; j < frames; ++j) {
-        float b = buffer[j] + kDenormalOffset;
-        for (int stage = 0; stage < kDcStages; ++stage) {
-            s[stage] += a * (b - s[stage]);
-            b = b - s[stage] + kDenormalOffset;
+    for (int c = 0; c < Channels; ++c) {
+        float* s = states[c];
+        for (int32_t j = 0; j < frames; ++j) {
+            float b = buffers[c][j] + kDenormalOffset;
+            for (int stage = 0; stage < kDcStages; ++stage) {
+                s[stage] += a * (b - s[stage]);
+                b = b - s[stage] + kDenormalOffset;
+            }
+            buffers[c][j] = b;
         }
-        buffer[j] = b;
     }
 }
 #endif
+
+// Block loops of the output stage, four samples at a time; each sample's result is the scalar
+// form's.
+void scale(float* to, float gain, int32_t n)
+{
+    int32_t j = 0;
+#if defined(__SSE2__)
+    for (const __m128 g = _mm_set1_ps(gain); j + 4 <= n; j += 4)
+        _mm_storeu_ps(to + j, _mm_mul_ps(_mm_loadu_ps(to + j), g));
+#endif
+    for (; j < n; ++j)
+        to[j] *= gain;
+}
+
+void addScaled(float* to, const float* from, float gain, int32_t n)
+{
+    int32_t j = 0;
+#if defined(__SSE2__)
+    for (const __m128 g = _mm_set1_ps(gain); j + 4 <= n; j += 4)
+        _mm_storeu_ps(to + j, _mm_add_ps(_mm_loadu_ps(to + j), _mm_mul_ps(_mm_loadu_ps(from + j), g)));
+#endif
+    for (; j < n; ++j)
+        to[j] += from[j] * gain;
+}
+
+void add(float* to, const float* from, int32_t n)
+{
+    int32_t j = 0;
+#if defined(__SSE2__)
+    for (; j + 4 <= n; j += 4)
+        _mm_storeu_ps(to + j, _mm_add_ps(_mm_loadu_ps(to + j), _mm_loadu_ps(from + j)));
+#endif
+    for (; j < n; ++j)
+        to[j] += from[j];
+}
+
+// A peak meter: m += (|x| + offset - m) * coefficient per sample.
+void followMeter(float& m, const float* b, int32_t from, int32_t n)
+{
+    for (int32_t j = from; j < n; ++j)
+        m += (std::fabs(b[j]) + kDenormalOffset - m) * kMeterCoefficient;
+}
+
+// Two meters side by side in the lanes of one register, so their chains overlap.
+void followMeters(float& m0, float& m1, const float* b0, const float* b1, int32_t n)
+{
+    int32_t j = 0;
+#if defined(__SSE2__)
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    const __m128 offset = _mm_set1_ps(kDenormalOffset), k = _mm_set1_ps(kMeterCoefficient);
+    __m128 m = _mm_setr_ps(m0, m1, 0.0f, 0.0f); // lanes 2 and 3 go unused
+    auto step = [&](__m128 x) { m = _mm_add_ps(m, _mm_mul_ps(_mm_sub_ps(x, m), k)); };
+    for (; j + 4 <= n; j += 4) {
+        const __m128 x0 = _mm_add_ps(_mm_and_ps(_mm_loadu_ps(b0 + j), magnitude), offset);
+        const __m128 x1 = _mm_add_ps(_mm_and_ps(_mm_loadu_ps(b1 + j), magnitude), offset);
+        const __m128 early = _mm_unpacklo_ps(x0, x1), late = _mm_unpackhi_ps(x0, x1);
+        step(early);
+        step(_mm_movehl_ps(early, early));
+        step(late);
+        step(_mm_movehl_ps(late, late));
+    }
+    m0 = _mm_cvtss_f32(m);
+    m1 = _mm_cvtss_f32(_mm_shuffle_ps(m, m, _MM_SHUFFLE(1, 1, 1, 1)));
+#endif
+    followMeter(m0, b0, j, n);
+    followMeter(m1, b1, j, n);
+}
+
 } // namespace
 
 void SynthBase::processReplacing(float** inputs, float** outputs, int32_t frames)
@@ -252,12 +362,16 @@ void SynthBase::renderPiece(float** inputs, float** outputs, int32_t frames, con
         applyOutputGain(i, targets[i], replacing_ ? nullptr : outputs[i], frames);
 
     if (description_.outputMeters)
-        for (int i = 0; i < outputCount; ++i) {
-            float m = meters_[i].load(std::memory_order_relaxed);
-            const float* b = targets[i];
-            for (int32_t j = 0; j < frames; ++j)
-                m += (std::fabs(b[j]) + kDenormalOffset - m) * kMeterCoefficient;
-            meters_[i].store(m, std::memory_order_relaxed);
+        for (int i = 0; i < outputCount; i += 2) {
+            float m0 = meters_[i].load(std::memory_order_relaxed);
+            if (i + 1 < outputCount) {
+                float m1 = meters_[i + 1].load(std::memory_order_relaxed);
+                followMeters(m0, m1, targets[i], targets[i + 1], frames);
+                meters_[i + 1].store(m1, std::memory_order_relaxed);
+            } else {
+                followMeter(m0, targets[i], 0, frames);
+            }
+            meters_[i].store(m0, std::memory_order_relaxed);
         }
 
     updateMidiLamps(frames);
@@ -274,12 +388,17 @@ void SynthBase::applyOutputGain(int output, float* rendered, float* host, int32_
     float cur = currentGain_[output].load(std::memory_order_relaxed);
     const bool adding = !replacing_;
     if (std::fabs(t - cur) >= kRampSnap) {
-        for (int32_t j = 0; j < frames; ++j) {
-            if (!adding)
+        if (!adding) {
+            for (int32_t j = 0; j < frames; ++j) {
                 rendered[j] *= cur;
-            else if (host)
-                host[j] += rendered[j] * cur;
-            cur += (t - cur) * k;
+                cur += (t - cur) * k;
+            }
+        } else {
+            for (int32_t j = 0; j < frames; ++j) {
+                if (host)
+                    host[j] += rendered[j] * cur;
+                cur += (t - cur) * k;
+            }
         }
     } else {
         cur = t;
@@ -288,15 +407,11 @@ void SynthBase::applyOutputGain(int output, float* rendered, float* host, int32_
                 clear(rendered, frames);
         } else if (std::fabs(1.0f - t) < kRampSnap) {
             if (adding && host)
-                for (int32_t j = 0; j < frames; ++j)
-                    host[j] += rendered[j];
-        } else {
-            for (int32_t j = 0; j < frames; ++j) {
-                if (!adding)
-                    rendered[j] *= t;
-                else if (host)
-                    host[j] += rendered[j] * t;
-            }
+                add(host, rendered, frames);
+        } else if (!adding) {
+            scale(rendered, t, frames);
+        } else if (host) {
+            addScaled(host, rendered, t, frames);
         }
     }
     currentGain_[output].store(cur, std::memory_order_relaxed);
@@ -319,8 +434,19 @@ void SynthBase::removeDc(float* buffer, int32_t frames, int32_t output)
 {
     if (!buffer || frames <= 0 || output < 0 || output >= kMaxOutputs || !isUsableRate(sampleRate_))
         return;
-    const float a = std::sin(2.0f * std::numbers::pi_v<float> * description_.dcCorner / sampleRate_);
-    removeDcStages(buffer, frames, a, dcState_[output]);
+    removeDcStages<1>(&buffer, frames, dcCoefficient(), &dcState_[output]);
+}
+
+void SynthBase::removeDcStereo(float* const* pair, int32_t frames)
+{
+    if (!pair || !pair[0] || !pair[1] || frames <= 0 || !isUsableRate(sampleRate_))
+        return;
+    removeDcStages<2>(pair, frames, dcCoefficient(), dcState_);
+}
+
+float SynthBase::dcCoefficient() const
+{
+    return std::sin(2.0f * std::numbers::pi_v<float> * description_.dcCorner / sampleRate_);
 }
 
 void SynthBase::startCpuMeter() { blockStart_ = counterPeriod_ > 0.0 ? monotonicSeconds() : 0.0; }

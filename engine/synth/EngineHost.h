@@ -31,7 +31,8 @@ public:
     virtual void resetEngine(bool notesOnly) = 0;
     virtual void resetVoices() = 0;
 
-    virtual void removeDc(float* buffer, int32_t frames, int32_t output) = 0;
+    // DC removal of the output pair (outputs 0 and 1).
+    virtual void removeDc(float* const* pair, int32_t frames) = 0;
     virtual void setOutputGainTarget(float gain) = 0;
     // MIDI input of channel 0: octave transpose in semitones and the velocity curve.
     virtual void setMidiInput(int32_t transpose, float velocityCurve) = 0;

@@ -523,8 +523,7 @@ void Renderer::postRender(float** output, int32_t n)
     if (audibleLength(output, n) != 0 || st.masterActive != 0) {
         runMasterFilter(output, n);
         runOutputEqualizer(output, n);
-        c_.host.removeDc(output[0], n, 0);
-        c_.host.removeDc(output[1], n, 1);
+        c_.host.removeDc(output, n);
         int32_t tail = runMasterDelay(output, n);
         tail += runReverb(output, n);
         st.master.limiter.process(output, output, n, 0);

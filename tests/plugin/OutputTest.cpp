@@ -129,6 +129,60 @@ TEST(Output, MetersFollowTheOutput)
     EXPECT_NEAR(p.meter(0), 0.5f * std::pow(0.9f, 64.0f), 1e-6f);
 }
 
+// A probe whose two outputs differ sample by sample.
+class Signals : public Probe {
+public:
+    static float at(int32_t channel, int64_t i)
+    {
+        return channel == 0 ? 0.6f * std::sin(0.037f * static_cast<float>(i)) : (i % 7 == 3 ? -0.9f : 0.05f);
+    }
+    void render(float** pair, int32_t frames) override
+    {
+        for (int32_t c = 0; c < 2; ++c)
+            for (int32_t j = 0; j < frames; ++j)
+                pair[c][j] = at(c, position + j);
+        position += frames;
+    }
+    int64_t position = 0;
+};
+
+// Settled gains and the meters, each output on its own: the bits of the per-sample forms
+// (y = x * t or host + x * t; m += (|x| + 1e-18 - m) * 0.1 over what the meter sees).
+TEST(Output, SettledGainsAndMetersGiveTheBitsOfTheSampleBySampleForms)
+{
+    for (const bool accumulate : {false, true}) {
+        TestHost host;
+        Signals p;
+        p.start(44100.0f, 64);
+        p.setTargetGain(0, 0.7f);
+        p.setTargetGain(1, 0.7f);
+        StereoBlock b(64);
+        settle(p, b, 64);
+        const float t = 0.7f + kDenormalOffset;
+        for (const int32_t frames : {37, 64, 3}) {
+            const int64_t first = p.position;
+            float m[2] = {p.meter(0), p.meter(1)};
+            StereoBlock out(frames, 0.25f);
+            if (accumulate)
+                p.accumulating(out, frames);
+            else
+                p.replacing(out, frames);
+            const std::vector<float>* got[2] = {&out.left, &out.right};
+            for (int32_t c = 0; c < 2; ++c) {
+                for (int32_t j = 0; j < frames; ++j) {
+                    const float x = Signals::at(c, first + j);
+                    const float y = accumulate ? 0.25f + x * t : x * t;
+                    ASSERT_EQ(std::bit_cast<uint32_t>((*got[c])[static_cast<size_t>(j)]), std::bit_cast<uint32_t>(y))
+                        << accumulate << " " << frames << " " << c << " " << j;
+                    m[c] += (std::fabs(accumulate ? x : y) + kDenormalOffset - m[c]) * kMeterCoefficient;
+                }
+                EXPECT_EQ(std::bit_cast<uint32_t>(p.meter(c)), std::bit_cast<uint32_t>(m[c]))
+                    << accumulate << " " << frames << " " << c;
+            }
+        }
+    }
+}
+
 TEST(Output, MidiLampHoldsForATenthOfASecond)
 {
     TestHost host;
@@ -216,8 +270,9 @@ TEST(Output, DcRemovalMatchesItsClosedFormStepResponse)
     }
 }
 
-// Block by block, each output keeping its own state: the bits of the stages run one sample at
-// a time (b = x + 1e-18; per stage s += a (b - s), b = b - s + 1e-18).
+// Block by block, each output keeping its own state, one output or the pair at a time: the
+// bits of the stages run one sample at a time (b = x + 1e-18; per stage s += a (b - s),
+// b = b - s + 1e-18).
 TEST(Output, DcRemovalGivesTheBitsOfTheSampleBySampleStages)
 {
     TestHost host;
@@ -229,21 +284,31 @@ TEST(Output, DcRemovalGivesTheBitsOfTheSampleBySampleStages)
     std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
     const int32_t blocks[] = {1, 2, 3, 5, 6, 7, 8, 13, 64, 511, 1, 4096, 6, 9};
     for (int32_t n : blocks)
-        for (int32_t output = 0; output < 2; ++output) {
-            std::vector<float> x(static_cast<size_t>(n));
-            for (float& v : x)
-                v = 0.3f * static_cast<float>(output + 1) + unit(random) * (n > 500 ? 8.0f : 0.5f);
-            std::vector<float> y = x;
-            p.removeDc(y.data(), n, output);
-            float* s = state[output];
-            for (int32_t j = 0; j < n; ++j) {
-                float b = x[j] + kDenormalOffset;
-                for (int stage = 0; stage < 4; ++stage) {
-                    s[stage] += a * (b - s[stage]);
-                    b = b - s[stage] + kDenormalOffset;
+        for (const bool pair : {false, true}) {
+            std::vector<float> x[2], y[2];
+            for (int32_t output = 0; output < 2; ++output) {
+                x[output].resize(static_cast<size_t>(n));
+                for (float& v : x[output])
+                    v = 0.3f * static_cast<float>(output + 1) + unit(random) * (n > 500 ? 8.0f : 0.5f);
+                y[output] = x[output];
+            }
+            float* buffers[2] = {y[0].data(), y[1].data()};
+            if (pair)
+                p.removeDcStereo(buffers, n);
+            else
+                for (int32_t output = 0; output < 2; ++output)
+                    p.removeDc(buffers[output], n, output);
+            for (int32_t output = 0; output < 2; ++output) {
+                float* s = state[output];
+                for (int32_t j = 0; j < n; ++j) {
+                    float b = x[output][static_cast<size_t>(j)] + kDenormalOffset;
+                    for (int stage = 0; stage < 4; ++stage) {
+                        s[stage] += a * (b - s[stage]);
+                        b = b - s[stage] + kDenormalOffset;
+                    }
+                    ASSERT_EQ(std::bit_cast<uint32_t>(y[output][static_cast<size_t>(j)]), std::bit_cast<uint32_t>(b))
+                        << "block of " << n << (pair ? ", pair" : ", alone") << ", output " << output << ", sample " << j;
                 }
-                ASSERT_EQ(std::bit_cast<uint32_t>(y[j]), std::bit_cast<uint32_t>(b))
-                    << "block of " << n << ", output " << output << ", sample " << j;
             }
         }
 }

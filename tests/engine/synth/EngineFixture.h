@@ -41,7 +41,7 @@ public:
             c.reset();
     }
     void resetVoices() override { pool_.reset(); }
-    void removeDc(float*, int32_t, int32_t) override {}
+    void removeDc(float* const*, int32_t) override {}
     void setOutputGainTarget(float gain) override { outputGain = gain; }
     void setMidiInput(int32_t transpose, float curve) override
     {
