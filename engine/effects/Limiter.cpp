@@ -119,15 +119,21 @@ void Limiter::process(float** output, float** input, int32_t frames, int32_t)
         const float* inR = stereo ? input[1] + done : kSilence;
         Chunk c;
         levels(inL, inR, ceiling, c.envelope, n);
+        // In locals: the chunk's stores cannot alias them.
+        int32_t counter = counter_;
+        float peak = heldPeak_, envelope = envelope_;
         for (int32_t i = 0; i < n; ++i) {
             const float level = c.envelope[i];
-            if (++counter_ >= lookAhead || level > heldPeak_) {
-                heldPeak_ = level;
-                counter_ = 0;
+            if (++counter >= lookAhead || level > peak) {
+                peak = level;
+                counter = 0;
             }
-            envelope_ = heldPeak_ + (envelope_ - heldPeak_) * (envelope_ < heldPeak_ ? attack : release);
-            c.envelope[i] = envelope_;
+            envelope = peak + (envelope - peak) * (envelope < peak ? attack : release);
+            c.envelope[i] = envelope;
         }
+        counter_ = counter;
+        heldPeak_ = peak;
+        envelope_ = envelope;
         // Samples older than this chunk are read before the chunk overwrites their places.
         const int32_t fromBefore = std::min(delay, n);
         const int32_t read = (write_ - delay) & (kRingSize - 1);
