@@ -36,6 +36,21 @@ float gainFor(float envelope, float l, float r, float ceiling)
     return bound > 0.0f ? ceiling / bound : 0.0f;
 }
 
+// The hold counter after n samples that leave the held peak as it is: each adds one and
+// starts over at 0 on reaching the look-ahead.
+int32_t counterAfter(int32_t counter, int32_t n, int32_t lookAhead)
+{
+    if (n <= 0)
+        return counter;
+    if (lookAhead <= 1)
+        return 0;
+    if (counter + 1 >= lookAhead) { // a shortened look-ahead starts the count over
+        counter = 0;
+        --n;
+    }
+    return (counter + n) % lookAhead;
+}
+
 #if ORVAN_HAVE_SSE2_LANES
 __m128 absolute(__m128 x) { return _mm_and_ps(x, _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF))); }
 #endif
@@ -118,22 +133,28 @@ void Limiter::process(float** output, float** input, int32_t frames, int32_t)
         const float* inL = input[0] + done;
         const float* inR = stereo ? input[1] + done : kSilence;
         Chunk c;
-        levels(inL, inR, ceiling, c.envelope, n);
-        // In locals: the chunk's stores cannot alias them.
-        int32_t counter = counter_;
-        float peak = heldPeak_, envelope = envelope_;
-        for (int32_t i = 0; i < n; ++i) {
-            const float level = c.envelope[i];
-            if (++counter >= lookAhead || level > peak) {
-                peak = level;
-                counter = 0;
+        const bool quiet = levels(inL, inR, ceiling, c.envelope, n);
+        if (quiet && heldPeak_ == ceiling && envelope_ == ceiling) {
+            // Every level is the ceiling and so are the held peak and the envelope: they stay,
+            // the envelope is the levels already, and only the hold counter moves.
+            counter_ = counterAfter(counter_, n, lookAhead);
+        } else {
+            // In locals: the chunk's stores cannot alias them.
+            int32_t counter = counter_;
+            float peak = heldPeak_, envelope = envelope_;
+            for (int32_t i = 0; i < n; ++i) {
+                const float level = c.envelope[i];
+                if (++counter >= lookAhead || level > peak) {
+                    peak = level;
+                    counter = 0;
+                }
+                envelope = peak + (envelope - peak) * (envelope < peak ? attack : release);
+                c.envelope[i] = envelope;
             }
-            envelope = peak + (envelope - peak) * (envelope < peak ? attack : release);
-            c.envelope[i] = envelope;
+            counter_ = counter;
+            heldPeak_ = peak;
+            envelope_ = envelope;
         }
-        counter_ = counter;
-        heldPeak_ = peak;
-        envelope_ = envelope;
         // Samples older than this chunk are read before the chunk overwrites their places.
         const int32_t fromBefore = std::min(delay, n);
         const int32_t read = (write_ - delay) & (kRingSize - 1);
@@ -164,19 +185,27 @@ void Limiter::readRing(int32_t at, Chunk& to, int32_t offset, int32_t n) const
 }
 
 
-void Limiter::levels(const float* left, const float* right, float ceiling, float* to, int32_t n)
+bool Limiter::levels(const float* left, const float* right, float ceiling, float* to, int32_t n)
 {
     int32_t i = 0;
+    bool atCeiling = true;
 #if ORVAN_HAVE_SSE2_LANES
     // _mm_max_ps(a, b) is a > b ? a : b: the later operand wins ties and unordered pairs.
     const __m128 c = _mm_set1_ps(ceiling);
+    __m128 equal = _mm_castsi128_ps(_mm_set1_epi32(-1));
     for (; i + 4 <= n; i += 4) {
         const __m128 lr = _mm_max_ps(absolute(_mm_loadu_ps(right + i)), absolute(_mm_loadu_ps(left + i)));
-        _mm_storeu_ps(to + i, _mm_max_ps(c, lr));
+        const __m128 x = _mm_max_ps(c, lr);
+        equal = _mm_and_ps(equal, _mm_cmpeq_ps(x, c));
+        _mm_storeu_ps(to + i, x);
     }
+    atCeiling = _mm_movemask_ps(equal) == 0xF;
 #endif
-    for (; i < n; ++i)
+    for (; i < n; ++i) {
         to[i] = level(left[i], right[i], ceiling);
+        atCeiling = atCeiling && to[i] == ceiling;
+    }
+    return atCeiling;
 }
 
 void Limiter::scaled(const Chunk& c, float ceiling, float* left, float* right, int32_t n)

@@ -38,7 +38,8 @@ private:
     void updateRelease();
     void writeRing(int32_t at, const float* left, const float* right, int32_t n);
     void readRing(int32_t at, Chunk& to, int32_t offset, int32_t n) const;
-    static void levels(const float* left, const float* right, float ceiling, float* to, int32_t n);
+    // The levels of n samples into to; true when every one is the ceiling.
+    static bool levels(const float* left, const float* right, float ceiling, float* to, int32_t n);
     static void scaled(const Chunk& c, float ceiling, float* left, float* right, int32_t n);
 
     std::atomic<float> attackCoefficient_{0.0f};

@@ -64,8 +64,8 @@ struct SampleLimiter {
     }
 };
 
-// Chunked, in place or not, stereo or mono, any block size and look-ahead: the same bits as
-// the per-sample form.
+// Chunked, in place or not, stereo or mono, any block size and look-ahead, loud passages and
+// quiet ones that settle at the ceiling: the same bits as the per-sample form.
 TEST(Limiter, BlocksGiveTheBitsOfThePerSampleForm)
 {
     struct Setting {
@@ -106,6 +106,11 @@ TEST(Limiter, BlocksGiveTheBitsOfThePerSampleForm)
                 std::vector<float> bufL = l, bufR = r, outL(kFrames, -9.0f), outR(kFrames, -9.0f);
                 std::vector<float> refL(kFrames, -9.0f), refR(kFrames, -9.0f);
                 for (int32_t at = 0; at < kFrames; at += block) {
+                    if (at >= kFrames / 2 && at - block < kFrames / 2) { // a new look-ahead mid-run
+                        lim.setParameter(Limiter::kAttack, 0.003f);
+                        ref.attack = coefficient(0.003f);
+                        ref.lookAhead = lim.lookAhead();
+                    }
                     const int32_t n = std::min(block, kFrames - at);
                     float* in[2] = {bufL.data() + at, mono ? nullptr : bufR.data() + at};
                     float* out[2] = {inPlace ? in[0] : outL.data() + at, inPlace ? in[1] : outR.data() + at};
