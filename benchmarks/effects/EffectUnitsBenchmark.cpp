@@ -97,14 +97,16 @@ void BM_EqualizerFourBands(benchmark::State& state)
 }
 BENCHMARK(BM_EqualizerFourBands)->ArgName("redesign")->Arg(0)->Arg(1);
 
+// Noise peaking at 0.8: limited to 0.5, or passing under a 0.9 ceiling.
 void BM_Limiter(benchmark::State& state)
 {
     Limiter lim;
     lim.setSampleRate(kRate);
-    lim.setParameter(Limiter::kCeiling, 0.5f);
+    lim.setParameter(Limiter::kCeiling, state.range(0) != 0 ? 0.9f : 0.5f);
+    lim.reset();
     runUnit(state, lim, noBlockWork);
 }
-BENCHMARK(BM_Limiter);
+BENCHMARK(BM_Limiter)->ArgName("under")->Arg(0)->Arg(1);
 
 void BM_Delay(benchmark::State& state)
 {
