@@ -1,7 +1,7 @@
 // One held voice of the built-in sound through the test host and Orvan.so at 44.1 kHz in
 // 512-frame blocks, with the master chain's units switched on one after another. The
 // difference to the first row is what the units cost. Counters: realtime factor and share of
-// one core in percent.
+// one core in percent. ORVAN_BENCH_PLUGIN names another build of the plug-in to time.
 
 #include "engine/preset/PresetBytes.h"
 #include "engine/synth/InitialPreset.h"
@@ -14,6 +14,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -58,7 +59,8 @@ void masterChain(benchmark::State& state)
     const int chain = static_cast<int>(state.range(0));
     state.SetLabel(kChainNames[chain]);
     std::string error;
-    auto plugin = Plugin::load(std::string(ORVAN_BINARY_DIR) + "/Orvan.so", {}, &error);
+    const char* other = std::getenv("ORVAN_BENCH_PLUGIN");
+    auto plugin = Plugin::load(other ? std::string(other) : std::string(ORVAN_BINARY_DIR) + "/Orvan.so", {}, &error);
     if (!plugin) {
         state.SkipWithError(error.c_str());
         return;
