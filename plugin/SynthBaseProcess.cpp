@@ -441,6 +441,11 @@ void SynthBase::removeDcStereo(float* const* pair, int32_t frames)
 {
     if (!pair || !pair[0] || !pair[1] || frames <= 0 || !isUsableRate(sampleRate_))
         return;
+    if (pair[0] == pair[1]) { // one buffer for both outputs: one after the other, as before
+        removeDc(pair[0], frames, 0);
+        removeDc(pair[1], frames, 1);
+        return;
+    }
     removeDcStages<2>(pair, frames, dcCoefficient(), dcState_);
 }
 

@@ -313,6 +313,27 @@ TEST(Output, DcRemovalGivesTheBitsOfTheSampleBySampleStages)
         }
 }
 
+// A host that passes one buffer for both outputs gets output 0's pass and then output 1's.
+TEST(Output, DcRemovalOfOneBufferForBothOutputsRunsThemInTurn)
+{
+    TestHost host;
+    Probe alone, pair;
+    alone.start(44100.0f, 512);
+    pair.start(44100.0f, 512);
+    for (int block = 0; block < 3; ++block) {
+        std::vector<float> x(100);
+        for (size_t j = 0; j < x.size(); ++j)
+            x[j] = 0.5f + 0.01f * static_cast<float>((j * 37 + static_cast<size_t>(block)) % 11);
+        std::vector<float> y = x;
+        alone.removeDc(x.data(), 100, 0);
+        alone.removeDc(x.data(), 100, 1);
+        float* both[2] = {y.data(), y.data()};
+        pair.removeDcStereo(both, 100);
+        for (size_t j = 0; j < x.size(); ++j)
+            ASSERT_EQ(std::bit_cast<uint32_t>(y[j]), std::bit_cast<uint32_t>(x[j])) << block << " " << j;
+    }
+}
+
 TEST(Output, FloatingPointStateIsSetForTheBlockAndRestoredExactly)
 {
     const struct {
