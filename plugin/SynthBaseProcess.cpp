@@ -33,7 +33,6 @@ double monotonicSeconds()
 
 void clear(float* buffer, int32_t frames) { std::memset(buffer, 0, static_cast<size_t>(frames) * sizeof(float)); }
 
-
 // Four one-pole stages, each subtracting its own low-pass from the signal:
 //   b = x + offset; per stage: s += a (b - s); b = b - s + offset.
 constexpr int kDcStages = 4;

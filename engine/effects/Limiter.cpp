@@ -1,7 +1,7 @@
 #include "engine/effects/Limiter.h"
 
-#include "engine/effects/UnitMath.h"
 #include "engine/core/Lanes.h"
+#include "engine/effects/UnitMath.h"
 
 #include <algorithm>
 #include <cmath>
