@@ -108,15 +108,16 @@ private:
     static bool valid(int32_t voice) { return voice >= 0 && voice < kVoices; }
     static void clearVoice(Voice& v);
     void initSubVoice(SubVoice& s, float x, float m) const;
-    void applyBoundary(SubVoice& s, int next, float offset) const;
     static void settleRing(SubVoice& s, int32_t run);
     void renderSegments(SubVoice& s, float step, float morph, float* out, int32_t frames) const;
-    void renderSegmentRun(SubVoice& s, float step, float morph, float* out, int32_t frames) const;
-    void crossBoundaries(SubVoice& s, float& phase, float& segmentEnd, float& dc, float step, float morph) const;
     void renderSegmentLanes(SubVoice* const (&s)[kLanes], const float (&step)[kLanes], const float (&morph)[kLanes],
                             float* const (&out)[kLanes], int32_t count, int32_t frames) const;
-    void renderSegmentLaneRun(SubVoice* const (&s)[kLanes], const float (&step)[kLanes], const float (&morph)[kLanes],
-                              float* const (&out)[kLanes], int32_t count, int32_t frames) const;
+    // The kernels of SegmentKernels.h built for AVX2 (VaOscillatorAvx2.cpp); only where
+    // avx2LanesEnabled().
+    void renderSegmentRunAvx2(SubVoice& s, float step, float morph, float* out, int32_t frames) const;
+    void renderSegmentLaneRunAvx2(SubVoice* const (&s)[kLanes], const float (&step)[kLanes],
+                                  const float (&morph)[kLanes], float* const (&out)[kLanes], int32_t count,
+                                  int32_t frames) const;
     void processGroup(const VoiceBus* buses, int32_t count, int32_t frames);
     void renderGenerator(Voice& v, int sub, float step, float* out, int32_t frames);
 

@@ -1,3 +1,4 @@
+#include "engine/core/CpuLanes.h"
 #include "engine/core/SharedRandom.h"
 #include "engine/oscillator/VaOscillator.h"
 #include "engine/oscillator/Waveform.h"
@@ -76,6 +77,72 @@ TEST(VaOscillator, VoicesSideBySideMatchOneAtATime)
                         EXPECT_EQ(single->subVoiceValue(kVoices - k, sub), lanes->subVoiceValue(kVoices - k, sub));
                     }
             }
+}
+
+// The AVX2 build of the segment kernels must give the SSE2 build's bits: one voice and lane
+// groups, blocks that are not whole fours, boundaries from every few hundred samples to every
+// sample, and unison's five sub-voices.
+TEST(VaOscillator, Avx2KernelsMatchTheBaselineBitForBit)
+{
+    setAvx2LanesAllowed(true);
+    if (!avx2LanesEnabled())
+        GTEST_SKIP() << "no AVX2 here";
+    constexpr int kVoices = 6;
+    constexpr int32_t kStride = 160;
+    const int32_t lengths[] = {44, 1, 3, 45, 130, 7, 64, 6, 44};
+    std::vector<float> scratchA(16 * kStride), scratchB(16 * kStride);
+    for (int w = 0; w < kWaveformCount; ++w) {
+        if (!waveformTable[w].chain)
+            continue;
+        for (bool unison : {false, true})
+            for (int count : {1, 3, 6}) {
+                SCOPED_TRACE(std::string(waveformTable[w].name) + (unison ? " unison" : "") + " count " +
+                             std::to_string(count));
+                auto sse2 = std::make_unique<VaOscillator>();
+                auto avx2 = std::make_unique<VaOscillator>();
+                VaOscillator* both[2] = {sse2.get(), avx2.get()};
+                for (int j = 0; j < 2; ++j) {
+                    VaOscillator& o = *both[j];
+                    o.setSampleRate(44100.0f);
+                    o.setScratchBuffers(j == 0 ? scratchA.data() : scratchB.data(), kStride);
+                    o.selectWaveform(w);
+                    o.setParameter(VaOscillator::kUnisonOn, unison ? 1.0f : 0.0f);
+                    o.setParameter(VaOscillator::kUnisonVoices, 1.0f);
+                    o.setParameter(VaOscillator::kRandomStart, 1.0f);
+                    SharedRandom::setState(91u + w);
+                    for (int k = 0; k < count; ++k) {
+                        o.setVoicePair(0.13f * k, 0.5f, k);
+                        o.resetVoice(k);
+                    }
+                }
+                std::vector<float> a(2 * kStride * kVoices), b(a.size());
+                int block = 0;
+                for (int32_t frames : lengths) {
+                    ++block;
+                    VaOscillator::VoiceBus buses[2][kVoices];
+                    for (int k = 0; k < count; ++k)
+                        for (int j = 0; j < 2; ++j) {
+                            // Key 30 up to about one cycle per sample.
+                            both[j]->setVoicePitch(30.0f + 19.0f * static_cast<float>(k) + 2.0f * static_cast<float>(block), k);
+                            both[j]->setVoiceValue(VaOscillator::kMorphOffset, 0.1f * static_cast<float>((block + k) % 5) - 0.2f, k);
+                            float* bus = (j == 0 ? a : b).data() + 2 * kStride * k;
+                            buses[j][k] = {{bus, bus + kStride}, k};
+                        }
+                    std::fill(a.begin(), a.end(), 0.0f);
+                    std::fill(b.begin(), b.end(), 0.0f);
+                    setAvx2LanesAllowed(false);
+                    sse2->processVoices(buses[0], count, frames);
+                    setAvx2LanesAllowed(true);
+                    avx2->processVoices(buses[1], count, frames);
+                    ASSERT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(float)), 0) << "block " << block;
+                }
+                for (int k = 0; k < count; ++k)
+                    for (int sub = 0; sub < VaOscillator::kSubVoices; ++sub) {
+                        EXPECT_EQ(sse2->subVoicePhase(k, sub), avx2->subVoicePhase(k, sub));
+                        EXPECT_EQ(sse2->subVoiceValue(k, sub), avx2->subVoiceValue(k, sub));
+                    }
+            }
+    }
 }
 
 } // namespace

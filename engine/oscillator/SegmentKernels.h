@@ -1,0 +1,322 @@
+#pragma once
+
+// The segment oscillator's kernels: one sub-voice at a time, or four sub-voices side by side in
+// the lanes of Sse2Lanes, with the band-limited corrections of each boundary added W::width
+// taps at a time (W = float, Sse2Lanes, or Avx2Lanes in the AVX2 source). Every value is
+// computed with the scalar operations in the scalar order, so all forms give the same bits.
+//
+// Each sub-voice keeps its pending corrections in straight slot rows, (jump, kink) per slot:
+// sample i reads the slot after the current one and clears the current one. The four-lane run
+// works in blocks of four samples: first the four phase steps and the boundaries they cross
+// (a crossing adds to the slots of its own sample and those after it, never to an earlier
+// one), then each lane's four slots in two loads and one clear, turned into per-sample vectors
+// of jumps and kinks, then the four value updates.
+//
+// The kernels live in an unnamed namespace: each source that includes this header gets its own
+// copies, compiled for its own instruction set, so the AVX2 source never lends an AVX2 copy of
+// a shared function to the SSE2 baseline.
+
+#include "engine/core/Lanes.h"
+#include "engine/oscillator/BlepRows.h"
+#include "engine/oscillator/Waveform.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace orvan::osc {
+
+// What the kernels read of the oscillator: its waveform's segments and its DC table by morph.
+struct SegmentShape {
+    const WaveSegment* chain;
+    const float* dc;
+};
+
+namespace {
+
+constexpr int kLanes = 4;
+static_assert(kBlepTaps % 8 == 0, "a correction is whole steps of every width");
+
+inline float dcAt(const SegmentShape& shape, float morph) { return shape.dc[static_cast<int>(127.99f * morph)]; }
+
+// Each slot's (jump, kink) pair += (jump w, kink w) with w = tap + f step, over the kBlepTaps
+// taps.
+template <class W>
+void addCorrection(float* out, const float* tap, const float* step, float f, float jump, float kink);
+
+template <>
+ORVAN_ALWAYS_INLINE inline void addCorrection<float>(float* out, const float* tap, const float* step, float f,
+                                                     float jump, float kink)
+{
+    for (int n = 0; n < kBlepTaps; ++n) {
+        const float w = tap[n] + f * step[n];
+        out[2 * n] += jump * w;
+        out[2 * n + 1] += kink * w;
+    }
+}
+
+#if ORVAN_HAVE_SSE2_LANES
+template <>
+ORVAN_ALWAYS_INLINE inline void addCorrection<Sse2Lanes>(float* out, const float* tap, const float* step, float f,
+                                                         float jump, float kink)
+{
+    using V = Sse2Lanes;
+    const V fv = V::splat(f), jv = V::splat(jump), kv = V::splat(kink);
+    for (int n = 0; n < kBlepTaps; n += 4) {
+        const V w = V::load(tap + n) + fv * V::load(step + n);
+        const V j = jv * w, k = kv * w;
+        (V::load(out + 2 * n) + V::interleaveLow(j, k)).store(out + 2 * n);
+        (V::load(out + 2 * n + 4) + V::interleaveHigh(j, k)).store(out + 2 * n + 4);
+    }
+}
+#endif
+
+#if ORVAN_HAVE_AVX2_LANES
+template <>
+ORVAN_ALWAYS_INLINE inline void addCorrection<Avx2Lanes>(float* out, const float* tap, const float* step, float f,
+                                                         float jump, float kink)
+{
+    const __m256 fv = _mm256_set1_ps(f), jv = _mm256_set1_ps(jump), kv = _mm256_set1_ps(kink);
+    for (int n = 0; n < kBlepTaps; n += 8) {
+        const __m256 w = _mm256_add_ps(_mm256_loadu_ps(tap + n), _mm256_mul_ps(fv, _mm256_loadu_ps(step + n)));
+        const __m256 j = _mm256_mul_ps(jv, w), k = _mm256_mul_ps(kv, w);
+        // Pairs of taps n, n+1 | n+4, n+5 and n+2, n+3 | n+6, n+7, put back in tap order.
+        const __m256 low = _mm256_unpacklo_ps(j, k), high = _mm256_unpackhi_ps(j, k);
+        float* o = out + 2 * n;
+        _mm256_storeu_ps(o, _mm256_add_ps(_mm256_loadu_ps(o), _mm256_permute2f128_ps(low, high, 0x20)));
+        _mm256_storeu_ps(o + 8, _mm256_add_ps(_mm256_loadu_ps(o + 8), _mm256_permute2f128_ps(low, high, 0x31)));
+    }
+}
+#endif
+
+// Enters segment `next` at `offset` samples before the current sample: the jump and kink
+// between the segments go into the slots from the current one on.
+template <class W, class S>
+ORVAN_ALWAYS_INLINE inline void applyBoundary(const WaveSegment* chain, S& s, int next, float offset)
+{
+    const float m = s.morph;
+    const WaveSegment& left = chain[s.segment];
+    const WaveSegment& seg = chain[next];
+    const float end = seg.endPhase(m);
+    const float length = end - (next == 0 ? 0.0f : chain[next - 1].endPhase(m));
+    const float slope = length > 0.0f ? (seg.end(m) - seg.start(m)) / length : 0.0f;
+    const float jump = seg.start(m) - left.end(m);
+    const float kink = slope - s.slope;
+
+    // An offset that rounds to a whole sample reads the last sub-sample row interpolated to
+    // its end; the table's zero padding keeps that read in bounds.
+    const float position = (offset > 0.0f ? std::min(offset, 1.0f) : 0.0f) * kBlepOffsets;
+    const int j = std::min(static_cast<int>(position), kBlepOffsets - 1);
+    const float f = position - static_cast<float>(j);
+    // Tap n lands n samples ahead: the slots run straight for the whole correction.
+    addCorrection<W>(s.corrections[s.ring], blepRows().tap[j], blepRows().step[j], f, jump, kink);
+    s.segment = next;
+    s.segmentEnd = std::min(end, 1.0f);
+    s.slope = slope;
+}
+
+// The boundaries the phase has just passed, the wrap included; s.ring is the current slot.
+template <class W, class S>
+ORVAN_ALWAYS_INLINE inline void crossBoundaries(const SegmentShape& shape, S& s, float& phase, float& segmentEnd,
+                                                float& dc, float step, float morph)
+{
+    do {
+        if (segmentEnd >= 1.0f) {
+            phase -= 1.0f;
+            s.morph = morph;
+            dc = dcAt(shape, morph);
+            applyBoundary<W>(shape.chain, s, 0, phase / step);
+        } else {
+            applyBoundary<W>(shape.chain, s, s.segment + 1, (phase - segmentEnd) / step);
+        }
+        segmentEnd = s.segmentEnd;
+    } while (phase >= segmentEnd);
+}
+
+// One sub-voice, `frames` samples that stay within its slot rows.
+template <class W, class S>
+void renderRun(const SegmentShape& shape, S& s, float step, float morph, float* out, int32_t frames)
+{
+    // The running values live in locals: out may alias nothing of s, but the compiler cannot
+    // know that and would reload them from memory after every store.
+    float dc = dcAt(shape, s.morph);
+    float phase = s.phase;
+    float segmentEnd = s.segmentEnd;
+    float acc = s.acc;
+    float y = s.y;
+    int32_t ring = s.ring;
+    float (*corrections)[2] = s.corrections;
+    int32_t i = 0;
+    while (i < frames) {
+        // The runs between boundaries make no calls, so the running values stay in registers.
+        for (; i < frames; ++i) {
+            corrections[ring][0] = 0.0f;
+            corrections[ring][1] = 0.0f;
+            ++ring;
+            phase += step;
+            if (phase >= segmentEnd)
+                break;
+            acc += corrections[ring][1];
+            y += step * (acc - y) + corrections[ring][0];
+            out[i] = y + dc;
+        }
+        if (i == frames)
+            break;
+        s.ring = ring;
+        crossBoundaries<W>(shape, s, phase, segmentEnd, dc, step, morph);
+        acc += corrections[ring][1];
+        y += step * (acc - y) + corrections[ring][0];
+        out[i] = y + dc;
+        ++i;
+    }
+    s.phase = phase;
+    s.acc = acc;
+    s.y = y;
+    s.ring = ring;
+}
+
+#if ORVAN_HAVE_SSE2_LANES
+// Four sub-voices' runs of `frames` samples that stay within their slot rows, each lane
+// rounding as renderRun does. Lanes from count on run copies into outputs of their own, and
+// their states are not kept.
+template <class W, class S>
+void renderLaneRun(const SegmentShape& shape, S* const (&subs)[kLanes], const float (&steps)[kLanes],
+                   const float (&morphs)[kLanes], float* const (&outs)[kLanes], int32_t count, int32_t frames)
+{
+    using V = Sse2Lanes;
+    alignas(16) float phase[kLanes], segmentEnd[kLanes], acc[kLanes], y[kLanes], dc[kLanes];
+    for (int k = 0; k < kLanes; ++k) {
+        const S& s = *subs[k];
+        phase[k] = s.phase;
+        segmentEnd[k] = s.segmentEnd;
+        acc[k] = s.acc;
+        y[k] = s.y;
+        dc[k] = dcAt(shape, s.morph);
+    }
+    V p = V::loadAligned(phase), e = V::loadAligned(segmentEnd), a = V::loadAligned(acc), v = V::loadAligned(y);
+    V d = V::loadAligned(dc);
+    const V st = V::load(steps);
+    // Each lane's current slot; within a run the slots follow one another. The current slot is
+    // cleared up front, so that every slot a block reads it also clears.
+    float* c0 = subs[0]->corrections[subs[0]->ring];
+    float* c1 = subs[1]->corrections[subs[1]->ring];
+    float* c2 = subs[2]->corrections[subs[2]->ring];
+    float* c3 = subs[3]->corrections[subs[3]->ring];
+    V::zero().storePair(c0);
+    V::zero().storePair(c1);
+    V::zero().storePair(c2);
+    V::zero().storePair(c3);
+
+    // The crossings of the lanes in `crossed` at the sample that reads the slot `ahead` after
+    // each lane's current one.
+    auto cross = [&](int crossed, int ahead) ORVAN_ALWAYS_INLINE {
+        p.storeAligned(phase);
+        e.storeAligned(segmentEnd);
+        d.storeAligned(dc);
+        const float* const at[kLanes] = {c0, c1, c2, c3};
+        for (int k = 0; k < kLanes; ++k, crossed >>= 1)
+            if (crossed & 1) {
+                S& s = *subs[k];
+                s.ring = static_cast<int32_t>((at[k] - s.corrections[0]) / 2) + ahead;
+                crossBoundaries<W>(shape, s, phase[k], segmentEnd[k], dc[k], steps[k], morphs[k]);
+            }
+        p = V::loadAligned(phase);
+        e = V::loadAligned(segmentEnd);
+        d = V::loadAligned(dc);
+    };
+    // One sample's value update from its slots' jumps and kinks; its outputs are left in o.
+    auto update = [&](V jumps, V kinks, V dcs) ORVAN_ALWAYS_INLINE {
+        a = a + kinks;
+        v = v + (st * (a - v) + jumps);
+        return v + dcs;
+    };
+
+    // Lanes from count on write to their own spare outputs.
+    int32_t i = 0;
+    for (; i + 4 <= frames; i += 4) {
+        // The phase steps and crossings; the DC of each sample's output.
+        V d0 = d, d1 = d, d2 = d, d3 = d;
+        const V p4 = p + st + st + st + st;
+        if (V::greaterEqual(p4, e).mask() == 0) [[likely]] {
+            p = p4;
+        } else {
+            p = p + st;
+            if (const int crossed = V::greaterEqual(p, e).mask())
+                cross(crossed, 1);
+            d0 = d;
+            p = p + st;
+            if (const int crossed = V::greaterEqual(p, e).mask())
+                cross(crossed, 2);
+            d1 = d;
+            p = p + st;
+            if (const int crossed = V::greaterEqual(p, e).mask())
+                cross(crossed, 3);
+            d2 = d;
+            p = p + st;
+            if (const int crossed = V::greaterEqual(p, e).mask())
+                cross(crossed, 4);
+            d3 = d;
+        }
+        // The four slots after each lane's current one, read and cleared.
+        V r0 = V::load(c0 + 2), r1 = V::load(c1 + 2), r2 = V::load(c2 + 2), r3 = V::load(c3 + 2);
+        V s0 = V::load(c0 + 6), s1 = V::load(c1 + 6), s2 = V::load(c2 + 6), s3 = V::load(c3 + 6);
+        V::zero().store(c0 + 2);
+        V::zero().store(c1 + 2);
+        V::zero().store(c2 + 2);
+        V::zero().store(c3 + 2);
+        V::zero().store(c0 + 6);
+        V::zero().store(c1 + 6);
+        V::zero().store(c2 + 6);
+        V::zero().store(c3 + 6);
+        c0 += 8;
+        c1 += 8;
+        c2 += 8;
+        c3 += 8;
+        // Rows of (jump, kink, jump, kink) per lane become jumps and kinks per sample.
+        V::transpose(r0, r1, r2, r3);
+        V::transpose(s0, s1, s2, s3);
+        V o0 = update(r0, r1, d0);
+        V o1 = update(r2, r3, d1);
+        V o2 = update(s0, s1, d2);
+        V o3 = update(s2, s3, d3);
+        V::transpose(o0, o1, o2, o3);
+        o0.store(outs[0] + i);
+        o1.store(outs[1] + i);
+        o2.store(outs[2] + i);
+        o3.store(outs[3] + i);
+    }
+    for (; i < frames; ++i) {
+        V::zero().storePair(c0);
+        V::zero().storePair(c1);
+        V::zero().storePair(c2);
+        V::zero().storePair(c3);
+        c0 += 2;
+        c1 += 2;
+        c2 += 2;
+        c3 += 2;
+        p = p + st;
+        if (const int crossed = V::greaterEqual(p, e).mask())
+            cross(crossed, 0);
+        const V c01 = V::interleaveLow(V::loadPair(c0), V::loadPair(c1));
+        const V c23 = V::interleaveLow(V::loadPair(c2), V::loadPair(c3));
+        alignas(16) float x[kLanes];
+        update(V::lowHalves(c01, c23), V::highHalves(c01, c23), d).storeAligned(x);
+        for (int k = 0; k < kLanes; ++k)
+            outs[k][i] = x[k];
+    }
+    const float* const at[kLanes] = {c0, c1, c2, c3};
+    p.storeAligned(phase);
+    a.storeAligned(acc);
+    v.storeAligned(y);
+    for (int k = 0; k < count; ++k) {
+        S& s = *subs[k];
+        s.phase = phase[k];
+        s.acc = acc[k];
+        s.y = y[k];
+        s.ring = static_cast<int32_t>((at[k] - s.corrections[0]) / 2);
+    }
+}
+#endif
+
+} // namespace
+
+} // namespace orvan::osc
