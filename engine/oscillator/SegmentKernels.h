@@ -175,6 +175,66 @@ void renderRun(const SegmentShape& shape, S& s, float step, float morph, float* 
 }
 
 #if ORVAN_HAVE_SSE2_LANES
+// The four slots after each lane's current one (c0..c3 point at the current ones): read as
+// each sample's vector of the four lanes' jumps and one of their kinks, and cleared.
+template <class W>
+ORVAN_ALWAYS_INLINE inline void takeSlots(float* c0, float* c1, float* c2, float* c3, Sse2Lanes (&jumps)[4],
+                                          Sse2Lanes (&kinks)[4])
+{
+    using V = Sse2Lanes;
+    // Rows of (jump, kink, jump, kink) per lane become jumps and kinks per sample.
+    V r0 = V::load(c0 + 2), r1 = V::load(c1 + 2), r2 = V::load(c2 + 2), r3 = V::load(c3 + 2);
+    V s0 = V::load(c0 + 6), s1 = V::load(c1 + 6), s2 = V::load(c2 + 6), s3 = V::load(c3 + 6);
+    V::zero().store(c0 + 2);
+    V::zero().store(c1 + 2);
+    V::zero().store(c2 + 2);
+    V::zero().store(c3 + 2);
+    V::zero().store(c0 + 6);
+    V::zero().store(c1 + 6);
+    V::zero().store(c2 + 6);
+    V::zero().store(c3 + 6);
+    V::transpose(r0, r1, r2, r3);
+    V::transpose(s0, s1, s2, s3);
+    jumps[0] = r0;
+    kinks[0] = r1;
+    jumps[1] = r2;
+    kinks[1] = r3;
+    jumps[2] = s0;
+    kinks[2] = s1;
+    jumps[3] = s2;
+    kinks[3] = s3;
+}
+
+#if ORVAN_HAVE_AVX2_LANES
+// One eight-float row per lane, turned with in-half shuffles: each result holds samples j and
+// j + 2 in its halves.
+template <>
+ORVAN_ALWAYS_INLINE inline void takeSlots<Avx2Lanes>(float* c0, float* c1, float* c2, float* c3,
+                                                     Sse2Lanes (&jumps)[4], Sse2Lanes (&kinks)[4])
+{
+    const __m256 r0 = _mm256_loadu_ps(c0 + 2), r1 = _mm256_loadu_ps(c1 + 2);
+    const __m256 r2 = _mm256_loadu_ps(c2 + 2), r3 = _mm256_loadu_ps(c3 + 2);
+    _mm256_storeu_ps(c0 + 2, _mm256_setzero_ps());
+    _mm256_storeu_ps(c1 + 2, _mm256_setzero_ps());
+    _mm256_storeu_ps(c2 + 2, _mm256_setzero_ps());
+    _mm256_storeu_ps(c3 + 2, _mm256_setzero_ps());
+    const __m256 t0 = _mm256_unpacklo_ps(r0, r1), t1 = _mm256_unpackhi_ps(r0, r1);
+    const __m256 t2 = _mm256_unpacklo_ps(r2, r3), t3 = _mm256_unpackhi_ps(r2, r3);
+    const __m256 j02 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 k02 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2));
+    const __m256 j13 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 k13 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 2, 3, 2));
+    jumps[0] = {_mm256_castps256_ps128(j02)};
+    kinks[0] = {_mm256_castps256_ps128(k02)};
+    jumps[1] = {_mm256_castps256_ps128(j13)};
+    kinks[1] = {_mm256_castps256_ps128(k13)};
+    jumps[2] = {_mm256_extractf128_ps(j02, 1)};
+    kinks[2] = {_mm256_extractf128_ps(k02, 1)};
+    jumps[3] = {_mm256_extractf128_ps(j13, 1)};
+    kinks[3] = {_mm256_extractf128_ps(k13, 1)};
+}
+#endif
+
 // Four sub-voices' runs of `frames` samples that stay within their slot rows, each lane
 // rounding as renderRun does. Lanes from count on run copies into outputs of their own, and
 // their states are not kept.
@@ -223,7 +283,7 @@ void renderLaneRun(const SegmentShape& shape, S* const (&subs)[kLanes], const fl
         e = V::loadAligned(segmentEnd);
         d = V::loadAligned(dc);
     };
-    // One sample's value update from its slots' jumps and kinks; its outputs are left in o.
+    // One sample's value update from its slots' jumps and kinks, and its output.
     auto update = [&](V jumps, V kinks, V dcs) ORVAN_ALWAYS_INLINE {
         a = a + kinks;
         v = v + (st * (a - v) + jumps);
@@ -231,58 +291,44 @@ void renderLaneRun(const SegmentShape& shape, S* const (&subs)[kLanes], const fl
     };
 
     // Lanes from count on write to their own spare outputs.
+    float* const out0 = outs[0];
+    float* const out1 = outs[1];
+    float* const out2 = outs[2];
+    float* const out3 = outs[3];
     int32_t i = 0;
     for (; i + 4 <= frames; i += 4) {
-        // The phase steps and crossings; the DC of each sample's output.
-        V d0 = d, d1 = d, d2 = d, d3 = d;
+        // The four phase steps, and the crossings one by one where a lane passes a boundary
+        // in them (phases only grow). dcs[j] is sample j's DC.
+        V dcs[4] = {d, d, d, d};
         const V p4 = p + st + st + st + st;
         if (V::greaterEqual(p4, e).mask() == 0) [[likely]] {
             p = p4;
         } else {
-            p = p + st;
-            if (const int crossed = V::greaterEqual(p, e).mask())
-                cross(crossed, 1);
-            d0 = d;
-            p = p + st;
-            if (const int crossed = V::greaterEqual(p, e).mask())
-                cross(crossed, 2);
-            d1 = d;
-            p = p + st;
-            if (const int crossed = V::greaterEqual(p, e).mask())
-                cross(crossed, 3);
-            d2 = d;
-            p = p + st;
-            if (const int crossed = V::greaterEqual(p, e).mask())
-                cross(crossed, 4);
-            d3 = d;
+#pragma GCC unroll 4
+            for (int j = 0; j < 4; ++j) {
+                p = p + st;
+                if (const int crossed = V::greaterEqual(p, e).mask())
+                    cross(crossed, j + 1);
+                dcs[j] = d;
+            }
         }
-        // The four slots after each lane's current one, read and cleared.
-        V r0 = V::load(c0 + 2), r1 = V::load(c1 + 2), r2 = V::load(c2 + 2), r3 = V::load(c3 + 2);
-        V s0 = V::load(c0 + 6), s1 = V::load(c1 + 6), s2 = V::load(c2 + 6), s3 = V::load(c3 + 6);
-        V::zero().store(c0 + 2);
-        V::zero().store(c1 + 2);
-        V::zero().store(c2 + 2);
-        V::zero().store(c3 + 2);
-        V::zero().store(c0 + 6);
-        V::zero().store(c1 + 6);
-        V::zero().store(c2 + 6);
-        V::zero().store(c3 + 6);
+        // The four slots after each lane's current one, read and cleared, as each sample's
+        // jumps and kinks.
+        V jumps[4], kinks[4];
+        takeSlots<W>(c0, c1, c2, c3, jumps, kinks);
         c0 += 8;
         c1 += 8;
         c2 += 8;
         c3 += 8;
-        // Rows of (jump, kink, jump, kink) per lane become jumps and kinks per sample.
-        V::transpose(r0, r1, r2, r3);
-        V::transpose(s0, s1, s2, s3);
-        V o0 = update(r0, r1, d0);
-        V o1 = update(r2, r3, d1);
-        V o2 = update(s0, s1, d2);
-        V o3 = update(s2, s3, d3);
+        V o0 = update(jumps[0], kinks[0], dcs[0]);
+        V o1 = update(jumps[1], kinks[1], dcs[1]);
+        V o2 = update(jumps[2], kinks[2], dcs[2]);
+        V o3 = update(jumps[3], kinks[3], dcs[3]);
         V::transpose(o0, o1, o2, o3);
-        o0.store(outs[0] + i);
-        o1.store(outs[1] + i);
-        o2.store(outs[2] + i);
-        o3.store(outs[3] + i);
+        o0.store(out0 + i);
+        o1.store(out1 + i);
+        o2.store(out2 + i);
+        o3.store(out3 + i);
     }
     for (; i < frames; ++i) {
         V::zero().storePair(c0);

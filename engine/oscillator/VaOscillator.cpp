@@ -218,8 +218,18 @@ void VaOscillator::settleRing(SubVoice& s, int32_t run)
     if (s.ring <= kSlots - kRing - run)
         return;
     float* const window = s.corrections[s.ring];
-    std::memcpy(s.corrections[0], window, sizeof(float) * 2 * kRing);
+    float* const front = s.corrections[0];
+#if ORVAN_HAVE_SSE2_LANES
+    using V = Sse2Lanes;
+#pragma GCC unroll 16
+    for (int n = 0; n < 2 * kRing; n += 4) {
+        V::load(window + n).store(front + n);
+        V::zero().store(window + n);
+    }
+#else
+    std::memcpy(front, window, sizeof(float) * 2 * kRing);
     std::fill(window, window + 2 * kRing, 0.0f);
+#endif
     s.ring = 0;
 }
 
