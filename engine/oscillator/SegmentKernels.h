@@ -21,6 +21,7 @@
 #include "engine/oscillator/Waveform.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 
 namespace orvan::osc {
@@ -257,6 +258,7 @@ void renderLaneRun(const SegmentShape& shape, S* const (&subs)[kLanes], const fl
     const V st = V::load(steps);
     // Each lane's current slot; within a run the slots follow one another. The current slot is
     // cleared up front, so that every slot a block reads it also clears.
+    const int32_t first[kLanes] = {subs[0]->ring, subs[1]->ring, subs[2]->ring, subs[3]->ring};
     float* c0 = subs[0]->corrections[subs[0]->ring];
     float* c1 = subs[1]->corrections[subs[1]->ring];
     float* c2 = subs[2]->corrections[subs[2]->ring];
@@ -267,18 +269,18 @@ void renderLaneRun(const SegmentShape& shape, S* const (&subs)[kLanes], const fl
     V::zero().storePair(c3);
 
     // The crossings of the lanes in `crossed` at the sample that reads the slot `ahead` after
-    // each lane's current one.
+    // each lane's first one (the current one as the run starts).
     auto cross = [&](int crossed, int ahead) ORVAN_ALWAYS_INLINE {
         p.storeAligned(phase);
         e.storeAligned(segmentEnd);
         d.storeAligned(dc);
-        const float* const at[kLanes] = {c0, c1, c2, c3};
-        for (int k = 0; k < kLanes; ++k, crossed >>= 1)
-            if (crossed & 1) {
-                S& s = *subs[k];
-                s.ring = static_cast<int32_t>((at[k] - s.corrections[0]) / 2) + ahead;
-                crossBoundaries<W>(shape, s, phase[k], segmentEnd[k], dc[k], steps[k], morphs[k]);
-            }
+        do {
+            const int k = std::countr_zero(static_cast<unsigned>(crossed));
+            crossed &= crossed - 1;
+            S& s = *subs[k];
+            s.ring = first[k] + ahead;
+            crossBoundaries<W>(shape, s, phase[k], segmentEnd[k], dc[k], steps[k], morphs[k]);
+        } while (crossed);
         p = V::loadAligned(phase);
         e = V::loadAligned(segmentEnd);
         d = V::loadAligned(dc);
@@ -308,7 +310,7 @@ void renderLaneRun(const SegmentShape& shape, S* const (&subs)[kLanes], const fl
             for (int j = 0; j < 4; ++j) {
                 p = p + st;
                 if (const int crossed = V::greaterEqual(p, e).mask())
-                    cross(crossed, j + 1);
+                    cross(crossed, i + j + 1);
                 dcs[j] = d;
             }
         }
@@ -341,7 +343,7 @@ void renderLaneRun(const SegmentShape& shape, S* const (&subs)[kLanes], const fl
         c3 += 2;
         p = p + st;
         if (const int crossed = V::greaterEqual(p, e).mask())
-            cross(crossed, 0);
+            cross(crossed, i + 1);
         const V c01 = V::interleaveLow(V::loadPair(c0), V::loadPair(c1));
         const V c23 = V::interleaveLow(V::loadPair(c2), V::loadPair(c3));
         alignas(16) float x[kLanes];
@@ -349,7 +351,6 @@ void renderLaneRun(const SegmentShape& shape, S* const (&subs)[kLanes], const fl
         for (int k = 0; k < kLanes; ++k)
             outs[k][i] = x[k];
     }
-    const float* const at[kLanes] = {c0, c1, c2, c3};
     p.storeAligned(phase);
     a.storeAligned(acc);
     v.storeAligned(y);
@@ -358,7 +359,7 @@ void renderLaneRun(const SegmentShape& shape, S* const (&subs)[kLanes], const fl
         s.phase = phase[k];
         s.acc = acc[k];
         s.y = y[k];
-        s.ring = static_cast<int32_t>((at[k] - s.corrections[0]) / 2);
+        s.ring = first[k] + frames;
     }
 }
 #endif
