@@ -298,14 +298,34 @@ void renderLaneRun(const SegmentShape& shape, S* const (&subs)[kLanes], const fl
     float* const out2 = outs[2];
     float* const out3 = outs[3];
     int32_t i = 0;
+    // The four samples from i on, their slots read and cleared as each sample's jumps and kinks;
+    // dj is sample j's DC.
+    auto block = [&](V d0, V d1, V d2, V d3) ORVAN_ALWAYS_INLINE {
+        V jumps[4], kinks[4];
+        takeSlots<W>(c0, c1, c2, c3, jumps, kinks);
+        c0 += 8;
+        c1 += 8;
+        c2 += 8;
+        c3 += 8;
+        V o0 = update(jumps[0], kinks[0], d0);
+        V o1 = update(jumps[1], kinks[1], d1);
+        V o2 = update(jumps[2], kinks[2], d2);
+        V o3 = update(jumps[3], kinks[3], d3);
+        V::transpose(o0, o1, o2, o3);
+        o0.store(out0 + i);
+        o1.store(out1 + i);
+        o2.store(out2 + i);
+        o3.store(out3 + i);
+    };
     for (; i + 4 <= frames; i += 4) {
-        // The four phase steps, and the crossings one by one where a lane passes a boundary
-        // in them (phases only grow). dcs[j] is sample j's DC.
-        V dcs[4] = {d, d, d, d};
+        // The four phase steps; where a lane passes a boundary in them (phases only grow), one
+        // by one with the crossings.
         const V p4 = p + st + st + st + st;
         if (V::greaterEqual(p4, e).mask() == 0) [[likely]] {
             p = p4;
+            block(d, d, d, d);
         } else {
+            V dcs[4];
 #pragma GCC unroll 4
             for (int j = 0; j < 4; ++j) {
                 p = p + st;
@@ -313,24 +333,8 @@ void renderLaneRun(const SegmentShape& shape, S* const (&subs)[kLanes], const fl
                     cross(crossed, i + j + 1);
                 dcs[j] = d;
             }
+            block(dcs[0], dcs[1], dcs[2], dcs[3]);
         }
-        // The four slots after each lane's current one, read and cleared, as each sample's
-        // jumps and kinks.
-        V jumps[4], kinks[4];
-        takeSlots<W>(c0, c1, c2, c3, jumps, kinks);
-        c0 += 8;
-        c1 += 8;
-        c2 += 8;
-        c3 += 8;
-        V o0 = update(jumps[0], kinks[0], dcs[0]);
-        V o1 = update(jumps[1], kinks[1], dcs[1]);
-        V o2 = update(jumps[2], kinks[2], dcs[2]);
-        V o3 = update(jumps[3], kinks[3], dcs[3]);
-        V::transpose(o0, o1, o2, o3);
-        o0.store(out0 + i);
-        o1.store(out1 + i);
-        o2.store(out2 + i);
-        o3.store(out3 + i);
     }
     for (; i < frames; ++i) {
         V::zero().storePair(c0);
