@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <type_traits>
 
 namespace orvan::osc {
 
@@ -89,18 +90,70 @@ ORVAN_ALWAYS_INLINE inline void addCorrection<Avx2Lanes>(float* out, const float
 }
 #endif
 
-// Enters segment `next` at `offset` samples before the current sample: the jump and kink
-// between the segments go into the slots from the current one on.
-template <class W, class S>
-ORVAN_ALWAYS_INLINE inline void applyBoundary(const WaveSegment* chain, S& s, int next, float offset)
+// Fills the sub-voice's cache of its waveform's segments at its morph; nullptr where the chain
+// has more segments than the cache holds.
+template <class S>
+ORVAN_ALWAYS_INLINE inline auto* fillSegments(const SegmentShape& shape, S& s)
 {
+    auto& c = s.segments;
+    constexpr int capacity = static_cast<int>(std::extent_v<decltype(c.segment)>);
+    const WaveSegment* chain = shape.chain;
     const float m = s.morph;
-    const WaveSegment& left = chain[s.segment];
-    const WaveSegment& seg = chain[next];
-    const float end = seg.endPhase(m);
-    const float length = end - (next == 0 ? 0.0f : chain[next - 1].endPhase(m));
-    const float slope = length > 0.0f ? (seg.end(m) - seg.start(m)) / length : 0.0f;
-    const float jump = seg.start(m) - left.end(m);
+    int count = 0;
+    while (count < capacity && !chain[count].last())
+        ++count;
+    if (count == capacity) {
+        c.chain = nullptr;
+        return static_cast<decltype(&c)>(nullptr);
+    }
+    ++count;
+    float previous = 0.0f;
+    for (int i = 0; i < count; ++i) {
+        const WaveSegment& seg = chain[i];
+        const float end = seg.endPhase(m);
+        const float length = end - previous;
+        c.segment[i] = {std::min(end, 1.0f), length > 0.0f ? (seg.end(m) - seg.start(m)) / length : 0.0f,
+                        seg.start(m), seg.end(m)};
+        previous = end;
+    }
+    c.chain = chain;
+    c.morph = m;
+    c.dc = dcAt(shape, m);
+    c.count = count;
+    return &c;
+}
+
+// The sub-voice's segment values at its morph, or nullptr.
+template <class S>
+ORVAN_ALWAYS_INLINE inline auto* segmentsAt(const SegmentShape& shape, S& s)
+{
+    auto& c = s.segments;
+    if (c.chain == shape.chain && std::bit_cast<uint32_t>(c.morph) == std::bit_cast<uint32_t>(s.morph)) [[likely]]
+        return &c;
+    return fillSegments(shape, s);
+}
+
+// Enters segment `next` at `offset` samples before the current sample: the jump and kink
+// between the segments go into the slots from the current one on. c holds the segments'
+// values at the sub-voice's morph, if not null.
+template <class W, class S, class C>
+ORVAN_ALWAYS_INLINE inline void applyBoundary(const WaveSegment* chain, S& s, const C* c, int next, float offset)
+{
+    float end, slope, jump;
+    if (c && s.segment < c->count && next < c->count) [[likely]] {
+        end = c->segment[next].end;
+        slope = c->segment[next].slope;
+        jump = c->segment[next].start - c->segment[s.segment].finish;
+    } else {
+        const float m = s.morph;
+        const WaveSegment& left = chain[s.segment];
+        const WaveSegment& seg = chain[next];
+        const float endPhase = seg.endPhase(m);
+        const float length = endPhase - (next == 0 ? 0.0f : chain[next - 1].endPhase(m));
+        end = std::min(endPhase, 1.0f);
+        slope = length > 0.0f ? (seg.end(m) - seg.start(m)) / length : 0.0f;
+        jump = seg.start(m) - left.end(m);
+    }
     const float kink = slope - s.slope;
 
     // An offset that rounds to a whole sample reads the last sub-sample row interpolated to
@@ -111,7 +164,7 @@ ORVAN_ALWAYS_INLINE inline void applyBoundary(const WaveSegment* chain, S& s, in
     // Tap n lands n samples ahead: the slots run straight for the whole correction.
     addCorrection<W>(s.corrections[s.ring], blepRows().tap[j], blepRows().step[j], f, jump, kink);
     s.segment = next;
-    s.segmentEnd = std::min(end, 1.0f);
+    s.segmentEnd = end;
     s.slope = slope;
 }
 
@@ -124,10 +177,11 @@ ORVAN_ALWAYS_INLINE inline void crossBoundaries(const SegmentShape& shape, S& s,
         if (segmentEnd >= 1.0f) {
             phase -= 1.0f;
             s.morph = morph;
-            dc = dcAt(shape, morph);
-            applyBoundary<W>(shape.chain, s, 0, phase / step);
+            const auto* c = segmentsAt(shape, s);
+            dc = c ? c->dc : dcAt(shape, morph);
+            applyBoundary<W>(shape.chain, s, c, 0, phase / step);
         } else {
-            applyBoundary<W>(shape.chain, s, s.segment + 1, (phase - segmentEnd) / step);
+            applyBoundary<W>(shape.chain, s, segmentsAt(shape, s), s.segment + 1, (phase - segmentEnd) / step);
         }
         segmentEnd = s.segmentEnd;
     } while (phase >= segmentEnd);

@@ -78,6 +78,23 @@ public:
     void renderSubVoice(int32_t voice, int sub, float step, float* out, int32_t frames);
 
 private:
+    // The values a boundary into each segment of a waveform takes at one morph: they change
+    // only when the waveform or the sub-voice's morph does, so a sub-voice keeps them. Two
+    // segments hold the longest chain; a longer one is computed at every boundary.
+    static constexpr int32_t kCachedSegments = 2;
+    struct SegmentValues {
+        float end; // end phase, held to 1
+        float slope;
+        float start;
+        float finish;
+    };
+    struct SegmentCache {
+        const WaveSegment* chain; // none yet
+        float morph;
+        float dc;
+        int32_t count;
+        SegmentValues segment[kCachedSegments];
+    };
     struct SubVoice {
         float phase;
         float segmentEnd;
@@ -89,6 +106,7 @@ private:
         float corrections[kSlots][2];
         float y;
         float morph;
+        SegmentCache segments;
         PanRamp ramp;
     };
     struct Voice {
