@@ -1,16 +1,20 @@
 #pragma once
 
 // The segment oscillator's kernels: one sub-voice at a time, or four sub-voices side by side in
-// the lanes of Sse2Lanes, with the band-limited corrections of each boundary added W::width
-// taps at a time (W = float, Sse2Lanes, or Avx2Lanes in the AVX2 source). Every value is
-// computed with the scalar operations in the scalar order, so all forms give the same bits.
+// the lanes of Sse2Lanes, with the band-limited corrections of each boundary added by a lane
+// type W: four taps at a time (Sse2Lanes), eight (Avx2Lanes, in the AVX2 source), or one
+// (float, where there is no SSE2). Every value is computed with the scalar operations in the
+// scalar order, so all forms give the same bits.
 //
 // Each sub-voice keeps its pending corrections in straight slot rows, (jump, kink) per slot:
 // sample i reads the slot after the current one and clears the current one. The four-lane run
 // works in blocks of four samples: first the four phase steps and the boundaries they cross
 // (a crossing adds to the slots of its own sample and those after it, never to an earlier
-// one), then each lane's four slots in two loads and one clear, turned into per-sample vectors
-// of jumps and kinks, then the four value updates.
+// one), then each lane's four slots in two loads and two clears, turned into per-sample
+// vectors of jumps and kinks, then the four value updates. The phase steps and the value
+// updates are two independent chains, interleaved block by block. (Reading the four slots in
+// one 32-byte load on AVX2 takes fewer instructions but runs slower: the rows sit at 8-byte
+// offsets, so the loads split cache lines and miss the forwarding of the corrections' stores.)
 //
 // The kernels live in an unnamed namespace: each source that includes this header gets its own
 // copies, compiled for its own instruction set, so the AVX2 source never lends an AVX2 copy of
@@ -232,7 +236,6 @@ void renderRun(const SegmentShape& shape, S& s, float step, float morph, float* 
 #if ORVAN_HAVE_SSE2_LANES
 // The four slots after each lane's current one (c0..c3 point at the current ones): read as
 // each sample's vector of the four lanes' jumps and one of their kinks, and cleared.
-template <class W>
 ORVAN_ALWAYS_INLINE inline void takeSlots(float* c0, float* c1, float* c2, float* c3, Sse2Lanes (&jumps)[4],
                                           Sse2Lanes (&kinks)[4])
 {
@@ -260,35 +263,6 @@ ORVAN_ALWAYS_INLINE inline void takeSlots(float* c0, float* c1, float* c2, float
     kinks[3] = s3;
 }
 
-#if ORVAN_HAVE_AVX2_LANES
-// One eight-float row per lane, turned with in-half shuffles: each result holds samples j and
-// j + 2 in its halves.
-template <>
-ORVAN_ALWAYS_INLINE inline void takeSlots<Avx2Lanes>(float* c0, float* c1, float* c2, float* c3,
-                                                     Sse2Lanes (&jumps)[4], Sse2Lanes (&kinks)[4])
-{
-    const __m256 r0 = _mm256_loadu_ps(c0 + 2), r1 = _mm256_loadu_ps(c1 + 2);
-    const __m256 r2 = _mm256_loadu_ps(c2 + 2), r3 = _mm256_loadu_ps(c3 + 2);
-    _mm256_storeu_ps(c0 + 2, _mm256_setzero_ps());
-    _mm256_storeu_ps(c1 + 2, _mm256_setzero_ps());
-    _mm256_storeu_ps(c2 + 2, _mm256_setzero_ps());
-    _mm256_storeu_ps(c3 + 2, _mm256_setzero_ps());
-    const __m256 t0 = _mm256_unpacklo_ps(r0, r1), t1 = _mm256_unpackhi_ps(r0, r1);
-    const __m256 t2 = _mm256_unpacklo_ps(r2, r3), t3 = _mm256_unpackhi_ps(r2, r3);
-    const __m256 j02 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0));
-    const __m256 k02 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2));
-    const __m256 j13 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0));
-    const __m256 k13 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 2, 3, 2));
-    jumps[0] = {_mm256_castps256_ps128(j02)};
-    kinks[0] = {_mm256_castps256_ps128(k02)};
-    jumps[1] = {_mm256_castps256_ps128(j13)};
-    kinks[1] = {_mm256_castps256_ps128(k13)};
-    jumps[2] = {_mm256_extractf128_ps(j02, 1)};
-    kinks[2] = {_mm256_extractf128_ps(k02, 1)};
-    jumps[3] = {_mm256_extractf128_ps(j13, 1)};
-    kinks[3] = {_mm256_extractf128_ps(k13, 1)};
-}
-#endif
 
 // Four sub-voices' runs of `frames` samples that stay within their slot rows, each lane
 // rounding as renderRun does. Lanes from count on run copies into outputs of their own, and
@@ -356,7 +330,7 @@ void renderLaneRun(const SegmentShape& shape, S* const (&subs)[kLanes], const fl
     // dj is sample j's DC.
     auto block = [&](V d0, V d1, V d2, V d3) ORVAN_ALWAYS_INLINE {
         V jumps[4], kinks[4];
-        takeSlots<W>(c0, c1, c2, c3, jumps, kinks);
+        takeSlots(c0, c1, c2, c3, jumps, kinks);
         c0 += 8;
         c1 += 8;
         c2 += 8;
