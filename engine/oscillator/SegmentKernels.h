@@ -40,6 +40,7 @@ struct SegmentShape {
 namespace {
 
 constexpr int kLanes = 4;
+constexpr int kWideLanes = 8;
 static_assert(kBlepTaps % 8 == 0, "a correction is whole steps of every width");
 
 inline float dcAt(const SegmentShape& shape, float morph) { return shape.dc[static_cast<int>(127.99f * morph)]; }
@@ -387,6 +388,127 @@ void renderLaneRun(const SegmentShape& shape, S* const (&subs)[kLanes], const fl
     a.storeAligned(acc);
     v.storeAligned(y);
     for (int k = 0; k < count; ++k) {
+        S& s = *subs[k];
+        s.phase = phase[k];
+        s.acc = acc[k];
+        s.y = y[k];
+        s.ring = first[k] + frames;
+    }
+}
+
+// Eight sub-voices' runs as renderLaneRun's four, in the lanes of an eight-lane type V, every
+// lane's state kept:
+// Sse2Pair runs two four-lane chains side by side, Avx2Lanes one chain of eight. A group's
+// value update is one chain of dependent operations per sample, and its latency, not the
+// number of instructions, bounds a four-lane group: eight lanes do twice the work per chain.
+template <class W, class V, class S>
+void renderWideRun(const SegmentShape& shape, S* const (&subs)[kWideLanes], const float (&steps)[kWideLanes],
+                   const float (&morphs)[kWideLanes], float* const (&outs)[kWideLanes], int32_t frames)
+{
+    using H = Sse2Lanes;
+    alignas(32) float phase[kWideLanes], segmentEnd[kWideLanes], acc[kWideLanes], y[kWideLanes], dc[kWideLanes];
+    int32_t first[kWideLanes];
+    float* base[kWideLanes];
+    for (int k = 0; k < kWideLanes; ++k) {
+        S& s = *subs[k];
+        phase[k] = s.phase;
+        segmentEnd[k] = s.segmentEnd;
+        acc[k] = s.acc;
+        y[k] = s.y;
+        dc[k] = dcAt(shape, s.morph);
+        // Each lane's current slot as the run starts, cleared, so that every slot a block
+        // reads it also clears.
+        first[k] = s.ring;
+        base[k] = s.corrections[first[k]];
+        H::zero().storePair(base[k]);
+    }
+    V p = V::load(phase), e = V::load(segmentEnd), a = V::load(acc), v = V::load(y), d = V::load(dc);
+    const V st = V::load(steps);
+
+    auto cross = [&](int crossed, int ahead) ORVAN_ALWAYS_INLINE {
+        p.store(phase);
+        e.store(segmentEnd);
+        d.store(dc);
+        do {
+            const int k = std::countr_zero(static_cast<unsigned>(crossed));
+            crossed &= crossed - 1;
+            S& s = *subs[k];
+            s.ring = first[k] + ahead;
+            crossBoundaries<W>(shape, s, phase[k], segmentEnd[k], dc[k], steps[k], morphs[k]);
+        } while (crossed);
+        p = V::load(phase);
+        e = V::load(segmentEnd);
+        d = V::load(dc);
+    };
+    auto update = [&](V jumps, V kinks, V dcs) ORVAN_ALWAYS_INLINE {
+        a = a + kinks;
+        v = v + (st * (a - v) + jumps);
+        return v + dcs;
+    };
+    auto wide = [](H low, H high) ORVAN_ALWAYS_INLINE { return V::halves(low.v, high.v); };
+    // Four samples of one half's lanes, each a row of outputs, turned into each lane's four.
+    auto store = [&](int half, int32_t i, __m128 r0, __m128 r1, __m128 r2, __m128 r3) ORVAN_ALWAYS_INLINE {
+        H o0{r0}, o1{r1}, o2{r2}, o3{r3};
+        H::transpose(o0, o1, o2, o3);
+        o0.store(outs[4 * half] + i);
+        o1.store(outs[4 * half + 1] + i);
+        o2.store(outs[4 * half + 2] + i);
+        o3.store(outs[4 * half + 3] + i);
+    };
+
+    int32_t i = 0;
+    auto block = [&](V d0, V d1, V d2, V d3) ORVAN_ALWAYS_INLINE {
+        H jl[4], kl[4], jh[4], kh[4];
+        const int32_t at = 2 * i; // each lane's current slot, in floats from its first
+        takeSlots(base[0] + at, base[1] + at, base[2] + at, base[3] + at, jl, kl);
+        takeSlots(base[4] + at, base[5] + at, base[6] + at, base[7] + at, jh, kh);
+        const V o0 = update(wide(jl[0], jh[0]), wide(kl[0], kh[0]), d0);
+        const V o1 = update(wide(jl[1], jh[1]), wide(kl[1], kh[1]), d1);
+        const V o2 = update(wide(jl[2], jh[2]), wide(kl[2], kh[2]), d2);
+        const V o3 = update(wide(jl[3], jh[3]), wide(kl[3], kh[3]), d3);
+        store(0, i, o0.low(), o1.low(), o2.low(), o3.low());
+        store(1, i, o0.high(), o1.high(), o2.high(), o3.high());
+    };
+    for (; i + 4 <= frames; i += 4) {
+        const V p4 = p + st + st + st + st;
+        if (V::greaterEqual(p4, e).mask() == 0) [[likely]] {
+            p = p4;
+            block(d, d, d, d);
+        } else {
+            V dcs[4];
+#pragma GCC unroll 4
+            for (int j = 0; j < 4; ++j) {
+                p = p + st;
+                if (const int crossed = V::greaterEqual(p, e).mask())
+                    cross(crossed, i + j + 1);
+                dcs[j] = d;
+            }
+            block(dcs[0], dcs[1], dcs[2], dcs[3]);
+        }
+    }
+    for (; i < frames; ++i) {
+        const int32_t at = 2 * i;
+        for (float* b : base)
+            H::zero().storePair(b + at);
+        p = p + st;
+        if (const int crossed = V::greaterEqual(p, e).mask())
+            cross(crossed, i + 1);
+        const int32_t next = at + 2;
+        const H l01 = H::interleaveLow(H::loadPair(base[0] + next), H::loadPair(base[1] + next));
+        const H l23 = H::interleaveLow(H::loadPair(base[2] + next), H::loadPair(base[3] + next));
+        const H h01 = H::interleaveLow(H::loadPair(base[4] + next), H::loadPair(base[5] + next));
+        const H h23 = H::interleaveLow(H::loadPair(base[6] + next), H::loadPair(base[7] + next));
+        alignas(32) float x[kWideLanes];
+        update(wide(H::lowHalves(l01, l23), H::lowHalves(h01, h23)),
+               wide(H::highHalves(l01, l23), H::highHalves(h01, h23)), d)
+            .store(x);
+        for (int k = 0; k < kWideLanes; ++k)
+            outs[k][i] = x[k];
+    }
+    p.store(phase);
+    a.store(acc);
+    v.store(y);
+    for (int k = 0; k < kWideLanes; ++k) {
         S& s = *subs[k];
         s.phase = phase[k];
         s.acc = acc[k];

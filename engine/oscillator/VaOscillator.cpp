@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 
 #include <cstddef>
 
@@ -276,6 +277,77 @@ void VaOscillator::renderSegmentLanes(SubVoice* const (&subs)[kLanes], const flo
     }
 }
 #endif
+
+#if ORVAN_HAVE_SSE2_LANES
+void VaOscillator::renderSegmentWide(SubVoice* const (&subs)[kWideLanes], const float (&steps)[kWideLanes],
+                                     const float (&morphs)[kWideLanes], float* const (&outs)[kWideLanes],
+                                     int32_t frames) const
+{
+    const osc::SegmentShape shape{waveform_->chain, dc_};
+    for (int32_t done = 0; done < frames; done += kRun) {
+        const int32_t run = std::min(kRun, frames - done);
+        for (SubVoice* s : subs)
+            settleRing(*s, run);
+        float* runOuts[kWideLanes];
+        for (int k = 0; k < kWideLanes; ++k)
+            runOuts[k] = outs[k] + done;
+#if ORVAN_HAVE_AVX2_DISPATCH
+        if (avx2LanesEnabled()) {
+            renderSegmentWideRunAvx2(subs, steps, morphs, runOuts, run);
+            continue;
+        }
+#endif
+        osc::renderWideRun<Sse2Lanes, Sse2Pair>(shape, subs, steps, morphs, runOuts, run);
+    }
+}
+#endif
+
+void VaOscillator::renderSubVoices(const int32_t* voices, int32_t count, int sub, const float* steps,
+                                   float* const* outs, int32_t frames)
+{
+    if (!voices || !steps || !outs || count <= 0 || count > kWideLanes || sub < 0 || sub >= kSubVoices ||
+        frames <= 0)
+        return;
+    bool wide = count > 1 && rendersSegments();
+    for (int32_t k = 0; k < count; ++k)
+        wide = wide && valid(voices[k]) && outs[k] && steps[k] > 0.0f;
+#if ORVAN_HAVE_SSE2_LANES
+    // Four lanes or eight. Lanes from count on render copies of the first lane, which come out
+    // as its bits, into its output; every lane's state is kept, the copies' too.
+    auto render = [&]<int32_t N>(std::integral_constant<int32_t, N>) {
+        SubVoice spare[N];
+        SubVoice* subs[N];
+        float laneSteps[N], laneMorphs[N];
+        float* laneOuts[N];
+        for (int32_t k = 0; k < N; ++k) {
+            const int32_t j = k < count ? k : 0;
+            Voice& v = voices_[voices[j]];
+            if (k < count) {
+                subs[k] = &v.sub[sub];
+            } else {
+                spare[k] = v.sub[sub];
+                subs[k] = &spare[k];
+            }
+            laneSteps[k] = steps[j];
+            laneMorphs[k] = std::clamp(value(kMorph) + v.morphOffset, 0.0f, 1.0f);
+            laneOuts[k] = outs[j];
+        }
+        if constexpr (N == kLanes)
+            renderSegmentLanes(subs, laneSteps, laneMorphs, laneOuts, kLanes, frames);
+        else
+            renderSegmentWide(subs, laneSteps, laneMorphs, laneOuts, frames);
+    };
+    if (wide) {
+        if (count <= kLanes)
+            render(std::integral_constant<int32_t, kLanes>{});
+        else
+            render(std::integral_constant<int32_t, kWideLanes>{});
+        return;
+    }
+#endif
+    for (int32_t k = 0; k < count; ++k)
+        renderSubVoice(voices[k], sub, steps[k], outs[k], frames);
+}
 
 void VaOscillator::renderGenerator(Voice& v, int sub, float step, float* out, int32_t frames)
 {

@@ -76,6 +76,12 @@ public:
 
     // Renders sub-voice `sub` of `voice` at `step` into out (no pan, gain or distortion).
     void renderSubVoice(int32_t voice, int sub, float step, float* out, int32_t frames);
+    static constexpr int32_t kWideLanes = 8;
+    // Sub-voice `sub` of up to kWideLanes distinct voices, each exactly as renderSubVoice
+    // renders it, side by side in one kernel where the waveform is a segment chain and every
+    // step is above zero; else one after the other.
+    void renderSubVoices(const int32_t* voices, int32_t count, int sub, const float* steps, float* const* outs,
+                         int32_t frames);
 
 private:
     // The values a boundary into each segment of a waveform takes at one morph: they change
@@ -130,11 +136,19 @@ private:
     void renderSegments(SubVoice& s, float step, float morph, float* out, int32_t frames) const;
     void renderSegmentLanes(SubVoice* const (&s)[kLanes], const float (&step)[kLanes], const float (&morph)[kLanes],
                             float* const (&out)[kLanes], int32_t count, int32_t frames) const;
+    // Eight lanes: two groups of four in one kernel, their value chains side by side; every
+    // lane's state is kept.
+    void renderSegmentWide(SubVoice* const (&s)[kWideLanes], const float (&step)[kWideLanes],
+                           const float (&morph)[kWideLanes], float* const (&out)[kWideLanes],
+                           int32_t frames) const;
     // The kernels of SegmentKernels.h built for AVX2 (VaOscillatorAvx2.cpp); only where
     // avx2LanesEnabled().
     void renderSegmentRunAvx2(SubVoice& s, float step, float morph, float* out, int32_t frames) const;
     void renderSegmentLaneRunAvx2(SubVoice* const (&s)[kLanes], const float (&step)[kLanes],
                                   const float (&morph)[kLanes], float* const (&out)[kLanes], int32_t count,
+                                  int32_t frames) const;
+    void renderSegmentWideRunAvx2(SubVoice* const (&s)[kWideLanes], const float (&step)[kWideLanes],
+                                  const float (&morph)[kWideLanes], float* const (&out)[kWideLanes],
                                   int32_t frames) const;
     void processGroup(const VoiceBus* buses, int32_t count, int32_t frames);
     void renderGenerator(Voice& v, int sub, float step, float* out, int32_t frames);

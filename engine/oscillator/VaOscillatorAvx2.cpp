@@ -20,4 +20,11 @@ void VaOscillator::renderSegmentLaneRunAvx2(SubVoice* const (&subs)[kLanes], con
     osc::renderLaneRun<Avx2Lanes>({waveform_->chain, dc_}, subs, steps, morphs, outs, count, frames);
 }
 
+void VaOscillator::renderSegmentWideRunAvx2(SubVoice* const (&subs)[kWideLanes], const float (&steps)[kWideLanes],
+                                            const float (&morphs)[kWideLanes], float* const (&outs)[kWideLanes],
+                                            int32_t frames) const
+{
+    osc::renderWideRun<Avx2Lanes, Avx2Lanes>({waveform_->chain, dc_}, subs, steps, morphs, outs, frames);
+}
+
 } // namespace orvan

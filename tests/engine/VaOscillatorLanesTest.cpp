@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -143,6 +144,62 @@ TEST(VaOscillator, Avx2KernelsMatchTheBaselineBitForBit)
                     }
             }
     }
+}
+
+// Eight lanes (two groups of four in one kernel) must come out bit for bit as one voice at a
+// time, on both kernels: every segment waveform, partial groups, calls that are not whole
+// fours, pitches from deep to one cycle per sample, morphs that move between calls.
+TEST(VaOscillator, EightLanesMatchOneAtATime)
+{
+    const int32_t lengths[] = {44, 1, 3, 45, 130, 7, 64, 6, 44};
+    for (bool avx2 : {false, true})
+        for (int w = 0; w < kWaveformCount; ++w) {
+            if (!waveformTable[w].chain)
+                continue;
+            for (int count : {2, 5, 8}) {
+                SCOPED_TRACE(std::string(waveformTable[w].name) + " count " + std::to_string(count) +
+                             (avx2 ? " avx2" : " sse2"));
+                auto single = std::make_unique<VaOscillator>();
+                auto wide = std::make_unique<VaOscillator>();
+                for (VaOscillator* o : {single.get(), wide.get()}) {
+                    o->setSampleRate(44100.0f);
+                    o->selectWaveform(w);
+                    o->setParameter(VaOscillator::kRandomStart, 1.0f);
+                    SharedRandom::setState(31u + w);
+                    for (int k = 0; k < count; ++k) {
+                        o->setVoicePair(0.11f * k, 0.5f, 2 * k);
+                        o->resetVoice(2 * k);
+                    }
+                }
+                std::vector<float> a(8 * 160), b(8 * 160);
+                int32_t voices[8];
+                float steps[8];
+                float* outs[8];
+                int block = 0;
+                for (int32_t frames : lengths) {
+                    ++block;
+                    for (int k = 0; k < count; ++k) {
+                        voices[k] = 2 * k;
+                        steps[k] = std::min(0.9f, 0.002f * static_cast<float>(1 + 7 * k * k + block));
+                        outs[k] = b.data() + 160 * k;
+                        for (VaOscillator* o : {single.get(), wide.get()})
+                            o->setVoiceValue(VaOscillator::kMorphOffset, 0.1f * static_cast<float>((block + k) % 5), 2 * k);
+                    }
+                    std::fill(a.begin(), a.end(), 0.0f);
+                    std::fill(b.begin(), b.end(), 0.0f);
+                    setAvx2LanesAllowed(avx2);
+                    for (int k = 0; k < count; ++k)
+                        single->renderSubVoice(2 * k, 0, steps[k], a.data() + 160 * k, frames);
+                    wide->renderSubVoices(voices, count, 0, steps, outs, frames);
+                    setAvx2LanesAllowed(true);
+                    ASSERT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(float)), 0) << "block " << block;
+                }
+                for (int k = 0; k < count; ++k) {
+                    EXPECT_EQ(single->subVoicePhase(2 * k, 0), wide->subVoicePhase(2 * k, 0));
+                    EXPECT_EQ(single->subVoiceValue(2 * k, 0), wide->subVoiceValue(2 * k, 0));
+                }
+            }
+        }
 }
 
 } // namespace
