@@ -93,6 +93,66 @@ void BM_VaOscillator(benchmark::State& state)
 }
 BENCHMARK(BM_VaOscillator)->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7, 8}, {0}})->Args({4, 5})->Args({5, 5});
 
+// Eight voices of a saw side by side in 44-frame calls, at keys spread as the render benchmark
+// holds them (36 + 37k). Argument: 0 the SSE2 kernels, 1 the AVX2 ones.
+void BM_VaOscillatorVoices(benchmark::State& state)
+{
+    constexpr int32_t kFrames = 44;
+    constexpr int kVoices = 8;
+    auto osc = std::make_unique<VaOscillator>();
+    osc->setSampleRate(44100.0f);
+    osc->selectWaveformByName("BASIC_SAW");
+    std::vector<float> scratch(16 * kFrames), out(2 * kVoices * kFrames);
+    osc->setScratchBuffers(scratch.data(), kFrames);
+    VaOscillator::VoiceBus buses[kVoices];
+    for (int k = 0; k < kVoices; ++k) {
+        osc->resetVoice(k);
+        osc->setVoicePitch(static_cast<float>((36 + 37 * k) % 128), k);
+        buses[k] = {{out.data() + 2 * k * kFrames, out.data() + (2 * k + 1) * kFrames}, k};
+    }
+    setAvx2LanesAllowed(state.range(0) == 1);
+    for (auto _ : state) {
+        osc->processVoices(buses, kVoices, kFrames);
+        benchmark::DoNotOptimize(out[5]);
+    }
+    setAvx2LanesAllowed(true);
+    state.counters["ns_per_sample"] = perSample(double(kFrames) * kVoices);
+}
+BENCHMARK(BM_VaOscillatorVoices)->Arg(0)->Arg(1);
+
+// The segment kernel alone: one sub-voice of eight voices as above, in two calls of four
+// lanes or one of eight. Arguments: lanes per call (4 or 8), 0 the SSE2 kernels or 1 the AVX2
+// ones.
+void BM_VaOscillatorSubVoices(benchmark::State& state)
+{
+    constexpr int32_t kFrames = 44;
+    constexpr int kVoices = 8;
+    const int lanes = static_cast<int>(state.range(0));
+    auto osc = std::make_unique<VaOscillator>();
+    osc->setSampleRate(44100.0f);
+    osc->selectWaveformByName("BASIC_SAW");
+    std::vector<float> out(kVoices * kFrames);
+    int32_t voices[kVoices];
+    float steps[kVoices];
+    float* outs[kVoices];
+    for (int k = 0; k < kVoices; ++k) {
+        osc->resetVoice(k);
+        osc->setVoicePitch(static_cast<float>((36 + 37 * k) % 128), k);
+        voices[k] = k;
+        steps[k] = osc->voiceStep(k);
+        outs[k] = out.data() + k * kFrames;
+    }
+    setAvx2LanesAllowed(state.range(1) == 1);
+    for (auto _ : state) {
+        for (int k = 0; k < kVoices; k += lanes)
+            osc->renderSubVoices(voices + k, lanes, 0, steps + k, outs + k, kFrames);
+        benchmark::DoNotOptimize(out[5]);
+    }
+    setAvx2LanesAllowed(true);
+    state.counters["ns_per_sample"] = perSample(double(kFrames) * kVoices);
+}
+BENCHMARK(BM_VaOscillatorSubVoices)->Args({4, 0})->Args({8, 0})->Args({4, 1})->Args({8, 1});
+
 template <typename Filter>
 void runFilter(benchmark::State& state, Filter& filter, float cut, float res, float sat)
 {

@@ -1,16 +1,18 @@
 #include "engine/oscillator/VaOscillator.h"
 
+#include "engine/core/CpuLanes.h"
 #include "engine/core/Lanes.h"
 #include "engine/core/SemitoneRatio.h"
 #include "engine/core/SharedRandom.h"
 #include "engine/core/Unison.h"
-#include "engine/oscillator/BlepRows.h"
+#include "engine/oscillator/SegmentKernels.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 
 #include <cstddef>
 
@@ -36,28 +38,6 @@ float polySine(float x)
 }
 
 float fraction(float x) { return x - std::floor(x); }
-
-// Each slot's (jump, kink) pair += (jump w, kink w) with w = tap + f step, over count taps.
-ORVAN_ALWAYS_INLINE inline void addCorrection(float (*slots)[2], const float* tap, const float* step, float f, float jump, float kink, int count)
-{
-    float* out = slots[0];
-    int n = 0;
-#if ORVAN_HAVE_SSE2_LANES
-    using V = Sse2Lanes;
-    const V fv = V::splat(f), jv = V::splat(jump), kv = V::splat(kink);
-    for (; n + 4 <= count; n += 4) {
-        const V w = V::load(tap + n) + fv * V::load(step + n);
-        const V j = jv * w, k = kv * w;
-        (V::load(out + 2 * n) + V::interleaveLow(j, k)).store(out + 2 * n);
-        (V::load(out + 2 * n + 4) + V::interleaveHigh(j, k)).store(out + 2 * n + 4);
-    }
-#endif
-    for (; n < count; ++n) {
-        const float w = tap[n] + f * step[n];
-        out[2 * n] += jump * w;
-        out[2 * n + 1] += kink * w;
-    }
-}
 
 } // namespace
 
@@ -229,30 +209,6 @@ void VaOscillator::resetVoice(int32_t voice)
     }
 }
 
-ORVAN_ALWAYS_INLINE inline void VaOscillator::applyBoundary(SubVoice& s, int next, float offset) const
-{
-    const WaveSegment* chain = waveform_->chain;
-    const float m = s.morph;
-    const WaveSegment& left = chain[s.segment];
-    const WaveSegment& seg = chain[next];
-    const float end = seg.endPhase(m);
-    const float length = end - (next == 0 ? 0.0f : chain[next - 1].endPhase(m));
-    const float slope = length > 0.0f ? (seg.end(m) - seg.start(m)) / length : 0.0f;
-    const float jump = seg.start(m) - left.end(m);
-    const float kink = slope - s.slope;
-
-    // An offset that rounds to a whole sample reads the last sub-sample row interpolated to
-    // its end; the table's zero padding keeps that read in bounds.
-    const float position = (offset > 0.0f ? std::min(offset, 1.0f) : 0.0f) * kBlepOffsets;
-    const int j = std::min(static_cast<int>(position), kBlepOffsets - 1);
-    const float f = position - static_cast<float>(j);
-    // Tap n lands n samples ahead: the slots run straight for the whole correction.
-    addCorrection(s.corrections + s.ring, blepRows().tap[j], blepRows().step[j], f, jump, kink, kBlepTaps);
-    s.segment = next;
-    s.segmentEnd = std::min(end, 1.0f);
-    s.slope = slope;
-}
-
 // Moves the pending window (the current slot and those after it) to the front when a run of
 // `run` samples (at most kRun) could reach past the last slot. The slots before the current
 // one are consumed and zero, and so are those past the window: only the window's old place
@@ -263,75 +219,39 @@ void VaOscillator::settleRing(SubVoice& s, int32_t run)
     if (s.ring <= kSlots - kRing - run)
         return;
     float* const window = s.corrections[s.ring];
-    std::memcpy(s.corrections[0], window, sizeof(float) * 2 * kRing);
+    float* const front = s.corrections[0];
+#if ORVAN_HAVE_SSE2_LANES
+    using V = Sse2Lanes;
+#pragma GCC unroll 16
+    for (int n = 0; n < 2 * kRing; n += 4) {
+        V::load(window + n).store(front + n);
+        V::zero().store(window + n);
+    }
+#else
+    std::memcpy(front, window, sizeof(float) * 2 * kRing);
     std::fill(window, window + 2 * kRing, 0.0f);
+#endif
     s.ring = 0;
 }
 
 void VaOscillator::renderSegments(SubVoice& s, float step, float morph, float* out, int32_t frames) const
 {
+    const osc::SegmentShape shape{waveform_->chain, dc_};
     for (int32_t done = 0; done < frames; done += kRun) {
         const int32_t run = std::min(kRun, frames - done);
         settleRing(s, run);
-        renderSegmentRun(s, step, morph, out + done, run);
-    }
-}
-
-void VaOscillator::renderSegmentRun(SubVoice& s, float step, float morph, float* out, int32_t frames) const
-{
-    // The running values live in locals: out may alias nothing of s, but the compiler cannot
-    // know that and would reload them from memory after every store.
-    float dc = dc_[static_cast<int>(127.99f * s.morph)];
-    float phase = s.phase;
-    float segmentEnd = s.segmentEnd;
-    float acc = s.acc;
-    float y = s.y;
-    int32_t ring = s.ring;
-    float (*corrections)[2] = s.corrections;
-    int32_t i = 0;
-    while (i < frames) {
-        // The runs between boundaries make no calls, so the running values stay in registers.
-        for (; i < frames; ++i) {
-            corrections[ring][0] = 0.0f;
-            corrections[ring][1] = 0.0f;
-            ++ring;
-            phase += step;
-            if (phase >= segmentEnd)
-                break;
-            acc += corrections[ring][1];
-            y += step * (acc - y) + corrections[ring][0];
-            out[i] = y + dc;
+#if ORVAN_HAVE_AVX2_DISPATCH
+        if (avx2LanesEnabled()) {
+            renderSegmentRunAvx2(s, step, morph, out + done, run);
+            continue;
         }
-        if (i == frames)
-            break;
-        s.ring = ring;
-        crossBoundaries(s, phase, segmentEnd, dc, step, morph);
-        acc += corrections[ring][1];
-        y += step * (acc - y) + corrections[ring][0];
-        out[i] = y + dc;
-        ++i;
+#endif
+#if ORVAN_HAVE_SSE2_LANES
+        osc::renderRun<Sse2Lanes>(shape, s, step, morph, out + done, run);
+#else
+        osc::renderRun<float>(shape, s, step, morph, out + done, run);
+#endif
     }
-    s.phase = phase;
-    s.acc = acc;
-    s.y = y;
-    s.ring = ring;
-}
-
-// The boundaries the phase has just passed, the wrap included.
-ORVAN_ALWAYS_INLINE inline void VaOscillator::crossBoundaries(SubVoice& s, float& phase, float& segmentEnd, float& dc, float step,
-                                   float morph) const
-{
-    do {
-        if (segmentEnd >= 1.0f) {
-            phase -= 1.0f;
-            s.morph = morph;
-            dc = dc_[static_cast<int>(127.99f * morph)];
-            applyBoundary(s, 0, phase / step);
-        } else {
-            applyBoundary(s, s.segment + 1, (phase - segmentEnd) / step);
-        }
-        segmentEnd = s.segmentEnd;
-    } while (phase >= segmentEnd);
 }
 
 #if ORVAN_HAVE_SSE2_LANES
@@ -341,113 +261,93 @@ void VaOscillator::renderSegmentLanes(SubVoice* const (&subs)[kLanes], const flo
                                       const float (&morphs)[kLanes], float* const (&outs)[kLanes], int32_t count,
                                       int32_t frames) const
 {
+    const osc::SegmentShape shape{waveform_->chain, dc_};
     for (int32_t done = 0; done < frames; done += kRun) {
         const int32_t run = std::min(kRun, frames - done);
         for (SubVoice* s : subs)
             settleRing(*s, run);
         float* const runOuts[kLanes] = {outs[0] + done, outs[1] + done, outs[2] + done, outs[3] + done};
-        renderSegmentLaneRun(subs, steps, morphs, runOuts, count, run);
-    }
-}
-
-void VaOscillator::renderSegmentLaneRun(SubVoice* const (&subs)[kLanes], const float (&steps)[kLanes],
-                                        const float (&morphs)[kLanes], float* const (&outs)[kLanes], int32_t count,
-                                        int32_t frames) const
-{
-    alignas(16) float phase[kLanes], segmentEnd[kLanes], acc[kLanes], y[kLanes], dc[kLanes];
-    float* ring[kLanes];
-    int32_t position[kLanes];
-    for (int k = 0; k < kLanes; ++k) {
-        const SubVoice& s = *subs[k];
-        phase[k] = s.phase;
-        segmentEnd[k] = s.segmentEnd;
-        acc[k] = s.acc;
-        y[k] = s.y;
-        dc[k] = dc_[static_cast<int>(127.99f * s.morph)];
-        ring[k] = subs[k]->corrections[0];
-        position[k] = s.ring;
-    }
-    using V = Sse2Lanes;
-    V p = V::loadAligned(phase), e = V::loadAligned(segmentEnd), a = V::loadAligned(acc), v = V::loadAligned(y);
-    V d = V::loadAligned(dc);
-    const V st = V::load(steps);
-    // Each lane's current slot; within a run the slots follow one another.
-    float* c0 = ring[0] + 2 * position[0];
-    float* c1 = ring[1] + 2 * position[1];
-    float* c2 = ring[2] + 2 * position[2];
-    float* c3 = ring[3] + 2 * position[3];
-    // One sample of all four lanes; its outputs are left in o.
-    auto sample = [&](V& o) ORVAN_ALWAYS_INLINE {
-        const V zero = V::zero();
-        zero.storePair(c0);
-        zero.storePair(c1);
-        zero.storePair(c2);
-        zero.storePair(c3);
-        c0 += 2;
-        c1 += 2;
-        c2 += 2;
-        c3 += 2;
-        p = p + st;
-        if (int crossed = V::greaterEqual(p, e).mask()) [[unlikely]] {
-            p.storeAligned(phase);
-            e.storeAligned(segmentEnd);
-            d.storeAligned(dc);
-            const float* const at[kLanes] = {c0, c1, c2, c3};
-            for (int k = 0; k < kLanes; ++k, crossed >>= 1)
-                if (crossed & 1) {
-                    subs[k]->ring = static_cast<int32_t>((at[k] - ring[k]) / 2);
-                    crossBoundaries(*subs[k], phase[k], segmentEnd[k], dc[k], steps[k], morphs[k]);
-                }
-            p = V::loadAligned(phase);
-            e = V::loadAligned(segmentEnd);
-            d = V::loadAligned(dc);
+#if ORVAN_HAVE_AVX2_DISPATCH
+        if (avx2LanesEnabled()) {
+            renderSegmentLaneRunAvx2(subs, steps, morphs, runOuts, count, run);
+            continue;
         }
-        // Each lane's (jump, kink) pair, turned into a vector of jumps and one of kinks.
-        const V c01 = V::interleaveLow(V::loadPair(c0), V::loadPair(c1));
-        const V c23 = V::interleaveLow(V::loadPair(c2), V::loadPair(c3));
-        const V jumps = V::lowHalves(c01, c23);
-        const V kinks = V::highHalves(c01, c23);
-        a = a + kinks;
-        v = v + (st * (a - v) + jumps);
-        o = v + d;
-    };
-    // Lanes from count on write to their own spare outputs.
-    int32_t i = 0;
-    for (; i + 4 <= frames; i += 4) {
-        V o0, o1, o2, o3;
-        sample(o0);
-        sample(o1);
-        sample(o2);
-        sample(o3);
-        V::transpose(o0, o1, o2, o3);
-        o0.store(outs[0] + i);
-        o1.store(outs[1] + i);
-        o2.store(outs[2] + i);
-        o3.store(outs[3] + i);
-    }
-    for (; i < frames; ++i) {
-        V o;
-        sample(o);
-        alignas(16) float x[kLanes];
-        o.storeAligned(x);
-        for (int k = 0; k < kLanes; ++k)
-            outs[k][i] = x[k];
-    }
-    const float* const at[kLanes] = {c0, c1, c2, c3};
-    for (int k = 0; k < kLanes; ++k)
-        position[k] = static_cast<int32_t>((at[k] - ring[k]) / 2);
-    p.storeAligned(phase);
-    a.storeAligned(acc);
-    v.storeAligned(y);
-    for (int k = 0; k < count; ++k) {
-        SubVoice& s = *subs[k];
-        s.phase = phase[k];
-        s.acc = acc[k];
-        s.y = y[k];
-        s.ring = position[k];
+#endif
+        osc::renderLaneRun<Sse2Lanes>(shape, subs, steps, morphs, runOuts, count, run);
     }
 }
 #endif
+
+#if ORVAN_HAVE_SSE2_LANES
+void VaOscillator::renderSegmentWide(SubVoice* const (&subs)[kWideLanes], const float (&steps)[kWideLanes],
+                                     const float (&morphs)[kWideLanes], float* const (&outs)[kWideLanes],
+                                     int32_t frames) const
+{
+    const osc::SegmentShape shape{waveform_->chain, dc_};
+    for (int32_t done = 0; done < frames; done += kRun) {
+        const int32_t run = std::min(kRun, frames - done);
+        for (SubVoice* s : subs)
+            settleRing(*s, run);
+        float* runOuts[kWideLanes];
+        for (int k = 0; k < kWideLanes; ++k)
+            runOuts[k] = outs[k] + done;
+#if ORVAN_HAVE_AVX2_DISPATCH
+        if (avx2LanesEnabled()) {
+            renderSegmentWideRunAvx2(subs, steps, morphs, runOuts, run);
+            continue;
+        }
+#endif
+        osc::renderWideRun<Sse2Lanes, Sse2Pair>(shape, subs, steps, morphs, runOuts, run);
+    }
+}
+#endif
+
+void VaOscillator::renderSubVoices(const int32_t* voices, int32_t count, int sub, const float* steps,
+                                   float* const* outs, int32_t frames)
+{
+    if (!voices || !steps || !outs || count <= 0 || count > kWideLanes || sub < 0 || sub >= kSubVoices ||
+        frames <= 0)
+        return;
+    bool wide = count > 1 && rendersSegments();
+    for (int32_t k = 0; k < count; ++k)
+        wide = wide && valid(voices[k]) && outs[k] && steps[k] > 0.0f;
+#if ORVAN_HAVE_SSE2_LANES
+    // Four lanes or eight. Lanes from count on render copies of the first lane, which come out
+    // as its bits, into its output; every lane's state is kept, the copies' too.
+    auto render = [&]<int32_t N>(std::integral_constant<int32_t, N>) {
+        SubVoice spare[N];
+        SubVoice* subs[N];
+        float laneSteps[N], laneMorphs[N];
+        float* laneOuts[N];
+        for (int32_t k = 0; k < N; ++k) {
+            const int32_t j = k < count ? k : 0;
+            Voice& v = voices_[voices[j]];
+            if (k < count) {
+                subs[k] = &v.sub[sub];
+            } else {
+                spare[k] = v.sub[sub];
+                subs[k] = &spare[k];
+            }
+            laneSteps[k] = steps[j];
+            laneMorphs[k] = std::clamp(value(kMorph) + v.morphOffset, 0.0f, 1.0f);
+            laneOuts[k] = outs[j];
+        }
+        if constexpr (N == kLanes)
+            renderSegmentLanes(subs, laneSteps, laneMorphs, laneOuts, kLanes, frames);
+        else
+            renderSegmentWide(subs, laneSteps, laneMorphs, laneOuts, frames);
+    };
+    if (wide) {
+        if (count <= kLanes)
+            render(std::integral_constant<int32_t, kLanes>{});
+        else
+            render(std::integral_constant<int32_t, kWideLanes>{});
+        return;
+    }
+#endif
+    for (int32_t k = 0; k < count; ++k)
+        renderSubVoice(voices[k], sub, steps[k], outs[k], frames);
+}
 
 void VaOscillator::renderGenerator(Voice& v, int sub, float step, float* out, int32_t frames)
 {

@@ -76,8 +76,31 @@ public:
 
     // Renders sub-voice `sub` of `voice` at `step` into out (no pan, gain or distortion).
     void renderSubVoice(int32_t voice, int sub, float step, float* out, int32_t frames);
+    static constexpr int32_t kWideLanes = 8;
+    // Sub-voice `sub` of up to kWideLanes distinct voices, each exactly as renderSubVoice
+    // renders it, side by side in one kernel where the waveform is a segment chain and every
+    // step is above zero; else one after the other.
+    void renderSubVoices(const int32_t* voices, int32_t count, int sub, const float* steps, float* const* outs,
+                         int32_t frames);
 
 private:
+    // The values a boundary into each segment of a waveform takes at one morph: they change
+    // only when the waveform or the sub-voice's morph does, so a sub-voice keeps them. Two
+    // segments hold the longest chain; a longer one is computed at every boundary.
+    static constexpr int32_t kCachedSegments = 2;
+    struct SegmentValues {
+        float end; // end phase, held to 1
+        float slope;
+        float start;
+        float finish;
+    };
+    struct SegmentCache {
+        const WaveSegment* chain; // none yet
+        float morph;
+        float dc;
+        int32_t count;
+        SegmentValues segment[kCachedSegments];
+    };
     struct SubVoice {
         float phase;
         float segmentEnd;
@@ -89,6 +112,7 @@ private:
         float corrections[kSlots][2];
         float y;
         float morph;
+        SegmentCache segments;
         PanRamp ramp;
     };
     struct Voice {
@@ -108,15 +132,24 @@ private:
     static bool valid(int32_t voice) { return voice >= 0 && voice < kVoices; }
     static void clearVoice(Voice& v);
     void initSubVoice(SubVoice& s, float x, float m) const;
-    void applyBoundary(SubVoice& s, int next, float offset) const;
     static void settleRing(SubVoice& s, int32_t run);
     void renderSegments(SubVoice& s, float step, float morph, float* out, int32_t frames) const;
-    void renderSegmentRun(SubVoice& s, float step, float morph, float* out, int32_t frames) const;
-    void crossBoundaries(SubVoice& s, float& phase, float& segmentEnd, float& dc, float step, float morph) const;
     void renderSegmentLanes(SubVoice* const (&s)[kLanes], const float (&step)[kLanes], const float (&morph)[kLanes],
                             float* const (&out)[kLanes], int32_t count, int32_t frames) const;
-    void renderSegmentLaneRun(SubVoice* const (&s)[kLanes], const float (&step)[kLanes], const float (&morph)[kLanes],
-                              float* const (&out)[kLanes], int32_t count, int32_t frames) const;
+    // Eight lanes: two groups of four in one kernel, their value chains side by side; every
+    // lane's state is kept.
+    void renderSegmentWide(SubVoice* const (&s)[kWideLanes], const float (&step)[kWideLanes],
+                           const float (&morph)[kWideLanes], float* const (&out)[kWideLanes],
+                           int32_t frames) const;
+    // The kernels of SegmentKernels.h built for AVX2 (VaOscillatorAvx2.cpp); only where
+    // avx2LanesEnabled().
+    void renderSegmentRunAvx2(SubVoice& s, float step, float morph, float* out, int32_t frames) const;
+    void renderSegmentLaneRunAvx2(SubVoice* const (&s)[kLanes], const float (&step)[kLanes],
+                                  const float (&morph)[kLanes], float* const (&out)[kLanes], int32_t count,
+                                  int32_t frames) const;
+    void renderSegmentWideRunAvx2(SubVoice* const (&s)[kWideLanes], const float (&step)[kWideLanes],
+                                  const float (&morph)[kWideLanes], float* const (&out)[kWideLanes],
+                                  int32_t frames) const;
     void processGroup(const VoiceBus* buses, int32_t count, int32_t frames);
     void renderGenerator(Voice& v, int sub, float step, float* out, int32_t frames);
 

@@ -121,6 +121,35 @@ TEST(VaOscillator, MorphChangesWaitForTheNextCycle)
     EXPECT_GT(difference, 0.3f);
 }
 
+// A sub-voice keeps its waveform's segment values from one boundary to the next; a morph or
+// waveform change after a whole cycle must still shape the next cycle.
+TEST(VaOscillator, ChangesAfterAWholeCycleShowFromTheNextOne)
+{
+    struct Case { const char* waveform; float morph; const char* changedWaveform; float changedMorph; };
+    const Case cases[] = {{"MORPH_SAWSQR", 0.0f, "MORPH_SAWSQR", 1.0f}, {"BASIC_SAW", 0.5f, "BASIC_SQR", 0.5f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.waveform) + " to " + c.changedWaveform);
+        auto steady = makeOscillator(c.waveform);
+        auto changed = makeOscillator(c.waveform);
+        for (auto* osc : {steady.get(), changed.get()}) {
+            osc->setParameter(VaOscillator::kMorph, c.morph);
+            osc->resetVoice(0);
+        }
+        // A cycle is 100 samples: boundaries near 100 and 200, the change at 150.
+        std::vector<float> a(300), b(300);
+        steady->renderSubVoice(0, 0, 0.01f, a.data(), 150);
+        changed->renderSubVoice(0, 0, 0.01f, b.data(), 150);
+        changed->selectWaveformByName(c.changedWaveform);
+        changed->setParameter(VaOscillator::kMorph, c.changedMorph);
+        steady->renderSubVoice(0, 0, 0.01f, a.data() + 150, 150);
+        changed->renderSubVoice(0, 0, 0.01f, b.data() + 150, 150);
+        float difference = 0.0f;
+        for (int i = 205; i < 300; ++i)
+            difference = std::fmax(difference, std::fabs(a[i] - b[i]));
+        EXPECT_GT(difference, 0.3f);
+    }
+}
+
 // The pending corrections move within each sub-voice's slots as it renders; where the calls
 // split a render must not show in it, at pitches with a boundary every few samples.
 TEST(VaOscillator, CallLengthsDoNotChangeTheRender)
