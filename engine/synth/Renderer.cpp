@@ -144,16 +144,16 @@ void Renderer::renderVoices(int32_t l, Voice* const* voices, const uint8_t* defe
     uint8_t anyDeferred = 0;
     for (int32_t k = 0; k < count; ++k)
         anyDeferred |= deferred[k];
-    for (int32_t i = 0; anyDeferred != 0 && i < EngineState::kSlots; ++i) {
-        for (int32_t j = 0; j < 2; ++j) {
-            VaOscillator::VoiceBus lanes[kBatchVoices];
-            int32_t playing = 0;
-            for (int32_t k = 0; k < count; ++k)
-                if ((deferred[k] & unitBit(i, j)) != 0)
-                    lanes[playing++] = {{buses[k].channel[0], buses[k].channel[1]}, buses[k].voice};
-            if (playing > 0)
-                c_.state.slots[i].oscillator[j].processVoices(lanes, playing, n);
-        }
+    for (int32_t b = 0; anyDeferred != 0; ++b, anyDeferred >>= 1) {
+        if ((anyDeferred & 1) == 0)
+            continue;
+        const uint8_t unit = static_cast<uint8_t>(1u << b); // unitBit(b / 2, b % 2)
+        VaOscillator::VoiceBus lanes[kBatchVoices];
+        int32_t playing = 0;
+        for (int32_t k = 0; k < count; ++k)
+            if ((deferred[k] & unit) != 0)
+                lanes[playing++] = {{buses[k].channel[0], buses[k].channel[1]}, buses[k].voice};
+        c_.state.slots[b / 2].oscillator[b % 2].processVoices(lanes, playing, n);
     }
     if (filter == &layer.svf)
         layer.svf.processVoices(buses, count, n);
@@ -165,14 +165,14 @@ void Renderer::renderVoices(int32_t l, Voice* const* voices, const uint8_t* defe
     for (int32_t k = 0; k < count; ++k) {
         float* channel[2] = {buses[k].channel[0], buses[k].channel[1]};
         layer.distortion.process(channel, channel, n, buses[k].voice);
-        mixIntoLayer(*voices[k], channel, n);
     }
+    mixIntoLayer(l, voices, buses, count, n);
 }
 
-void Renderer::mixIntoLayer(Voice& v, float** scratch, int32_t n)
+void Renderer::mixIntoLayer(int32_t l, Voice* const* voices, const StateVariableFilter::VoiceBus* buses, int32_t count,
+                            int32_t n)
 {
     EngineState& st = c_.state;
-    const int32_t l = v.params->layer;
     float* bus[2] = {c_.host.workBuffer(2 + 2 * l), c_.host.workBuffer(3 + 2 * l)};
     if (!st.layerSounding[l]) {
         clear(bus, n);
@@ -185,7 +185,7 @@ void Renderer::mixIntoLayer(Voice& v, float** scratch, int32_t n)
                 st.layers[l].layerFxTail = static_cast<int32_t>(c_.host.sampleRate());
         }
     }
-    mixVoice(v, scratch, bus, n);
+    mixVoices(l, voices, buses, count, bus, n);
 }
 
 // Out of its envelope or stolen: freed once its gain ramp has faded out.
@@ -199,33 +199,120 @@ bool Renderer::freeable(const Voice& v) const
     return v.params->currentGain[0] < kFreeThreshold && v.params->currentGain[1] < kFreeThreshold;
 }
 
-void Renderer::mixVoice(Voice& v, float** scratch, float** bus, int32_t n)
-{
-    VoiceParams& p = *v.params;
-    const float c = kGainCoefficient * (44100.0f / std::max(c_.host.sampleRate(), 1.0f));
-    // The attack snap: a faster fade-in during the voice's first ticks.
-    const float snap = std::clamp(byteUnit(c_.record.layer[p.layer].amp[kAmpAttackSnap]), 0.0f, 1.0f);
-    auto gliding = [&](int ch) { return !(std::fabs(p.targetGain[ch] - p.currentGain[ch]) < kSnap); };
-    auto coefficient = [&](int ch) {
-        return p.targetGain[ch] >= p.currentGain[ch] && v.age < 5.0f ? c + snap * (1.0f - c) : c;
-    };
-    if (gliding(0) && gliding(1) && coefficient(0) == coefficient(1)) {
-        mix::addGlidingPair(scratch[0], scratch[1], bus[0], bus[1], n, p.currentGain[0], p.currentGain[1],
-                            p.targetGain[0], p.targetGain[1], coefficient(0));
-        return;
+namespace {
+
+// Settled voices waiting to be added into one channel of a layer bus, in voice order.
+struct SettledRun {
+    const float* source[StateVariableFilter::kWideLanes];
+    float gain[StateVariableFilter::kWideLanes];
+    bool scaled[StateVariableFilter::kWideLanes]; // false: added unscaled
+    int32_t count = 0;
+
+    void push(const float* from, bool times, float by)
+    {
+        source[count] = from;
+        scaled[count] = times;
+        gain[count] = by;
+        ++count;
     }
-    for (int ch = 0; ch < 2; ++ch) {
-        const float target = p.targetGain[ch];
-        if (!gliding(ch)) {
-            if (std::fabs(1.0f - target) < kSnap)
-                mix::add(scratch[ch], bus[ch], n);
-            else if (target >= kSnap)
-                mix::addScaled(scratch[ch], bus[ch], n, target);
-            p.currentGain[ch] = target;
+};
+
+#if ORVAN_HAVE_SSE2_LANES
+// Samples i .. i + 4 Sums - 1 of the run into out; each vector's sum stays in a register
+// across the voices.
+template <int Sums>
+ORVAN_ALWAYS_INLINE inline void addRunBlock(const SettledRun& run, float* out, int32_t i)
+{
+    using V = Sse2Lanes;
+    V sum[Sums];
+#pragma GCC unroll 4
+    for (int q = 0; q < Sums; ++q)
+        sum[q] = V::load(out + i + 4 * q);
+    for (int32_t k = 0; k < run.count; ++k) {
+        const float* x = run.source[k] + i;
+        if (run.scaled[k]) {
+            const V g = V::splat(run.gain[k]);
+#pragma GCC unroll 4
+            for (int q = 0; q < Sums; ++q)
+                sum[q] = sum[q] + V::load(x + 4 * q) * g;
         } else {
-            mix::addGliding(scratch[ch], bus[ch], n, p.currentGain[ch], target, coefficient(ch));
+#pragma GCC unroll 4
+            for (int q = 0; q < Sums; ++q)
+                sum[q] = sum[q] + V::load(x + 4 * q);
         }
     }
+#pragma GCC unroll 4
+    for (int q = 0; q < Sums; ++q)
+        sum[q].store(out + i + 4 * q);
+}
+#endif
+
+// out += each source of the run (times its gain where scaled), one after the other: every
+// sample receives the additions of mix::add and mix::addScaled in the run's order.
+void addRun(SettledRun& run, float* out, int32_t n)
+{
+    int32_t i = 0;
+#if ORVAN_HAVE_SSE2_LANES
+    for (; i + 16 <= n; i += 16)
+        addRunBlock<4>(run, out, i);
+    switch ((n - i) / 4) {
+    case 3: addRunBlock<3>(run, out, i); break;
+    case 2: addRunBlock<2>(run, out, i); break;
+    case 1: addRunBlock<1>(run, out, i); break;
+    default: break;
+    }
+    i += (n - i) / 4 * 4;
+#endif
+    for (; i < n; ++i) {
+        float sum = out[i];
+        for (int32_t k = 0; k < run.count; ++k)
+            sum = run.scaled[k] ? sum + run.source[k][i] * run.gain[k] : sum + run.source[k][i];
+        out[i] = sum;
+    }
+    run.count = 0;
+}
+
+} // namespace
+
+void Renderer::mixVoices(int32_t l, Voice* const* voices, const StateVariableFilter::VoiceBus* buses, int32_t count,
+                         float** bus, int32_t n)
+{
+    const float c = kGainCoefficient * (44100.0f / std::max(c_.host.sampleRate(), 1.0f));
+    // The attack snap: a faster fade-in during the voice's first ticks.
+    const float snap = std::clamp(byteUnit(c_.record.layer[l].amp[kAmpAttackSnap]), 0.0f, 1.0f);
+    // Settled gains wait in a run per channel; a gliding gain adds its voice in its turn.
+    SettledRun runs[2];
+    for (int32_t k = 0; k < count; ++k) {
+        const Voice& v = *voices[k];
+        VoiceParams& p = *v.params;
+        float* const* scratch = buses[k].channel;
+        auto gliding = [&](int ch) { return !(std::fabs(p.targetGain[ch] - p.currentGain[ch]) < kSnap); };
+        auto coefficient = [&](int ch) {
+            return p.targetGain[ch] >= p.currentGain[ch] && v.age < 5.0f ? c + snap * (1.0f - c) : c;
+        };
+        if (gliding(0) && gliding(1) && coefficient(0) == coefficient(1)) {
+            addRun(runs[0], bus[0], n);
+            addRun(runs[1], bus[1], n);
+            mix::addGlidingPair(scratch[0], scratch[1], bus[0], bus[1], n, p.currentGain[0], p.currentGain[1],
+                                p.targetGain[0], p.targetGain[1], coefficient(0));
+            continue;
+        }
+        for (int ch = 0; ch < 2; ++ch) {
+            const float target = p.targetGain[ch];
+            if (!gliding(ch)) {
+                if (std::fabs(1.0f - target) < kSnap)
+                    runs[ch].push(scratch[ch], false, 1.0f);
+                else if (target >= kSnap)
+                    runs[ch].push(scratch[ch], true, target);
+                p.currentGain[ch] = target;
+            } else {
+                addRun(runs[ch], bus[ch], n);
+                mix::addGliding(scratch[ch], bus[ch], n, p.currentGain[ch], target, coefficient(ch));
+            }
+        }
+    }
+    addRun(runs[0], bus[0], n);
+    addRun(runs[1], bus[1], n);
 }
 
 void Renderer::render(float** output, int32_t n)

@@ -52,10 +52,13 @@ private:
     // voices at a time), the voice filter, the distortion and the mix into the layer bus.
     void renderVoices(int32_t layer, Voice* const* voices, const uint8_t* deferred,
                       const StateVariableFilter::VoiceBus* buses, int32_t count, Module* filter, int32_t frames);
-    void mixIntoLayer(Voice& v, float** scratch, int32_t frames);
+    // The voices' buses into their layer's bus, in their order; the first of a block clears it.
+    void mixIntoLayer(int32_t layer, Voice* const* voices, const StateVariableFilter::VoiceBus* buses, int32_t count,
+                      int32_t frames);
+    void mixVoices(int32_t layer, Voice* const* voices, const StateVariableFilter::VoiceBus* buses, int32_t count,
+                   float** bus, int32_t frames);
     bool finished(const Voice& v) const;
     bool freeable(const Voice& v) const;
-    void mixVoice(Voice& v, float** scratch, float** bus, int32_t frames);
     void runLayer(int32_t layer, float** output, int32_t frames);
     void runMasterInserts(float** output, int32_t frames, bool layersActive);
     bool layerGateOn(int32_t layer) const;
