@@ -126,8 +126,9 @@ ORVAN_ALWAYS_INLINE inline void transpose(__m128& a, __m128& b, __m128& c, __m12
 
 // Eight voices over an eight-lane type W, both channels: written out without loops over
 // channels or samples, so that the states stay in registers. Only intrinsics and W's own
-// operations, so that the AVX2 copy shares no function with the baseline.
-template <class W, int Structure, int Tap, bool Saturating>
+// operations, so that the AVX2 copy shares no function with the baseline. Full: all eight
+// lanes hold voices, so every lane is stored without a test.
+template <class W, int Structure, int Tap, bool Saturating, bool Full>
 void runWide(WideBatch& b, int32_t frames)
 {
     constexpr int kStates = statesOf(Structure);
@@ -146,7 +147,7 @@ void runWide(WideBatch& b, int32_t frames)
         gl = gl + stepL;
         gr = gr + stepR;
     };
-    const int32_t count = b.count;
+    const int32_t count = Full ? kWideLanes : b.count;
     // Four samples of four voices of one channel, turned so that vector q holds sample i + q.
     auto load4 = [&](int k0, int c, int32_t i, __m128 (&x)[4]) ORVAN_ALWAYS_INLINE {
 #pragma GCC unroll 4
@@ -158,7 +159,7 @@ void runWide(WideBatch& b, int32_t frames)
         transpose(x[0], x[1], x[2], x[3]);
 #pragma GCC unroll 4
         for (int q = 0; q < 4; ++q)
-            if (k0 + q < count)
+            if (Full || k0 + q < count)
                 _mm_storeu_ps(b.bus[k0 + q][c] + i, x[q]);
     };
     int32_t i = 0;
@@ -211,10 +212,10 @@ void runWide(WideBatch& b, int32_t frames)
     }
 }
 
-template <class W, bool Saturating, int... Modes>
+template <class W, bool Saturating, bool Full, int... Modes>
 void runWideMode(int32_t mode, WideBatch& b, int32_t frames, std::integer_sequence<int, Modes...>)
 {
-    ((mode == Modes ? (runWide<W, Modes % 3, Modes / 3, Saturating>(b, frames), 0) : 0), ...);
+    ((mode == Modes ? (runWide<W, Modes % 3, Modes / 3, Saturating, Full>(b, frames), 0) : 0), ...);
 }
 
 // The batch filtered in mode 0..11 over W.
@@ -222,10 +223,11 @@ template <class W>
 void runWideBatch(WideBatch& b, int32_t frames, int32_t mode, bool saturating)
 {
     constexpr auto modes = std::make_integer_sequence<int, kModes>{};
+    const bool full = b.count == kWideLanes;
     if (saturating)
-        runWideMode<W, true>(mode, b, frames, modes);
+        full ? runWideMode<W, true, true>(mode, b, frames, modes) : runWideMode<W, true, false>(mode, b, frames, modes);
     else
-        runWideMode<W, false>(mode, b, frames, modes);
+        full ? runWideMode<W, false, true>(mode, b, frames, modes) : runWideMode<W, false, false>(mode, b, frames, modes);
 }
 
 } // namespace
