@@ -10,7 +10,9 @@
 #include "plugin/model/VoicePool.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -67,41 +69,119 @@ float gainOrZero(float x) { return x > 0.0000000001f ? x : 0.0f; }
 
 // --- voices ---------------------------------------------------------------------------------
 
-bool Renderer::planSources(const Voice& v, SourceCalls& calls) const
+namespace {
+
+// Both unit bits of every slot bit: slot i becomes units 2i and 2i + 1.
+constexpr auto kBothUnits = [] {
+    std::array<uint8_t, 16> units{};
+    for (uint32_t slots = 0; slots < 16; ++slots)
+        for (int32_t i = 0; i < 4; ++i)
+            if ((slots >> i) & 1)
+                units[slots] |= static_cast<uint8_t>(3u << (2 * i));
+    return units;
+}();
+
+#if ORVAN_HAVE_SSE2_LANES
+// The units whose gain is not 0 (NaN included), bit 2i + j for gain[i][j].
+uint32_t unitsWithGain(const float (&gain)[4][2])
+{
+    const __m128 zero = _mm_setzero_ps();
+    const int low = _mm_movemask_ps(_mm_cmpneq_ps(_mm_loadu_ps(&gain[0][0]), zero));
+    const int high = _mm_movemask_ps(_mm_cmpneq_ps(_mm_loadu_ps(&gain[2][0]), zero));
+    return static_cast<uint32_t>(low | high << 4);
+}
+
+// Bit i where byte i is not 0.
+uint32_t nonZeroBytes(const uint8_t (&bytes)[4])
+{
+    int32_t word;
+    std::memcpy(&word, bytes, sizeof word);
+    const __m128i zero = _mm_setzero_si128();
+    return ~static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_cvtsi32_si128(word), zero))) & 15u;
+}
+
+// Bit i where delay[i] > age (NaN on either side: not).
+uint32_t greaterThan(const float (&delay)[4], float age)
+{
+    return static_cast<uint32_t>(_mm_movemask_ps(_mm_cmpgt_ps(_mm_loadu_ps(delay), _mm_set1_ps(age))));
+}
+#else
+uint32_t unitsWithGain(const float (&gain)[4][2])
+{
+    uint32_t units = 0;
+    for (int32_t b = 0; b < 8; ++b)
+        units |= gain[b / 2][b % 2] != 0.0f ? 1u << b : 0u;
+    return units;
+}
+
+uint32_t nonZeroBytes(const uint8_t (&bytes)[4])
+{
+    uint32_t bits = 0;
+    for (int32_t i = 0; i < 4; ++i)
+        bits |= bytes[i] != 0 ? 1u << i : 0u;
+    return bits;
+}
+
+uint32_t greaterThan(const float (&delay)[4], float age)
+{
+    uint32_t bits = 0;
+    for (int32_t i = 0; i < 4; ++i)
+        bits |= delay[i] > age ? 1u << i : 0u;
+    return bits;
+}
+#endif
+
+} // namespace
+
+void Renderer::planLayers()
 {
     const EngineState& st = c_.state;
-    const VoiceParams& p = *v.params;
-    const LayerSection& ls = c_.record.layer[p.layer];
     const int32_t mask = st.renderMask.load(std::memory_order_relaxed);
-    const int32_t vs = v.slot;
-    calls = {};
-    bool sounding = false;
-    bool pending = false;
-    for (int32_t i = 0; i < EngineState::kSlots; ++i) {
-        if (ls.srcs[i] == 0 || p.pickMask[i] == 0 || ((mask >> i) & 1) == 0)
-            continue;
-        const int8_t* osc = c_.record.osc[i];
-        if (static_cast<float>(osc[kOscStartDelay]) > v.age) {
-            pending = true;
-            continue;
-        }
-        const OscillatorSlot& slot = st.slots[i];
-        const bool octaveUp = osc[kOscOctaveUp] != 0;
-        for (int32_t j = 0; j < 2; ++j) {
-            if ((j == 1 && !octaveUp) || p.gain[i][j] == 0.0f)
+    for (int32_t l = 0; l < EngineState::kLayers; ++l) {
+        const LayerSection& ls = c_.record.layer[l];
+        LayerPlan& plan = layerPlans_[l];
+        plan = {};
+        for (int32_t i = 0; i < EngineState::kSlots; ++i) {
+            if (ls.srcs[i] == 0 || ((mask >> i) & 1) == 0)
                 continue;
+            const int8_t* osc = c_.record.osc[i];
+            const OscillatorSlot& slot = st.slots[i];
+            plan.slots |= static_cast<uint8_t>(1u << i);
+            plan.startDelay[i] = static_cast<float>(osc[kOscStartDelay]);
+            for (int32_t j = 0; j < (osc[kOscOctaveUp] != 0 ? 2 : 1); ++j) {
+                plan.units |= unitBit(i, j);
+                if (slot.oscillatorFlag && slot.oscillator[j].rendersSegments())
+                    plan.segmentUnits |= unitBit(i, j);
+            }
             if (slot.oscillatorFlag) {
-                calls.units |= unitBit(i, j);
-                calls.anyRandom = calls.anyRandom || !slot.oscillator[j].rendersSegments();
-            } else if (slot.player[j].isVoiceActive(vs)) {
-                calls.units |= unitBit(i, j);
-                calls.anyRandom = true;
-                sounding = true;
+                plan.oscillatorSlots |= static_cast<uint8_t>(1u << i);
+                plan.oscillatorUnits |= kBothUnits[1u << i];
             }
         }
-        sounding = sounding || slot.oscillatorFlag;
     }
-    return sounding || pending;
+}
+
+bool Renderer::planSources(const Voice& v, SourceCalls& calls) const
+{
+    const VoiceParams& p = *v.params;
+    const LayerPlan& plan = layerPlans_[p.layer];
+    const uint32_t live = plan.slots & nonZeroBytes(p.pickMask);
+    const uint32_t waiting = live & greaterThan(plan.startDelay, v.age); // before the start delay: pending
+    const uint32_t started = live & ~waiting;
+    const uint32_t units = kBothUnits[started] & plan.units & unitsWithGain(p.gain);
+    // Oscillators always sound; a sample player sounds while its voice plays.
+    calls.units = static_cast<uint8_t>(units & plan.oscillatorUnits);
+    calls.anyRandom = (calls.units & ~plan.segmentUnits) != 0;
+    bool sounding = (started & plan.oscillatorSlots) != 0;
+    for (uint32_t players = units & ~plan.oscillatorUnits; players != 0; players &= players - 1) {
+        const int32_t b = std::countr_zero(players);
+        if (c_.state.slots[b / 2].player[b % 2].isVoiceActive(v.slot)) {
+            calls.units |= static_cast<uint8_t>(1u << b);
+            calls.anyRandom = true;
+            sounding = true;
+        }
+    }
+    return sounding || waiting != 0;
 }
 
 void Renderer::runSources(const Voice& v, uint8_t units, float** bus, int32_t n)
@@ -331,6 +411,7 @@ void Renderer::render(float** output, int32_t n)
         for (OscillatorSlot& slot : st.slots)
             for (SamplePlayer& player : slot.player)
                 player.setQuality(quality);
+        planLayers();
     }
 
     // Voices are visited in list order; a freed voice's place is taken by the last one, which

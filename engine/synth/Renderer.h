@@ -43,6 +43,19 @@ private:
         bool anyRandom = false; // a unit that draws random numbers, so it runs in visiting order
     };
 
+    // What planSources reads of a layer's record and slots, read once per render call, as unit
+    // bits where it is per unit: the slots it plays (source switch and render mask), their
+    // start delays, their units (the octave-up double only where switched on), the oscillator
+    // slots and units, and the units that draw no random numbers.
+    struct LayerPlan {
+        uint8_t slots = 0;
+        float startDelay[EngineState::kSlots] = {};
+        uint8_t units = 0;
+        uint8_t oscillatorSlots = 0;
+        uint8_t oscillatorUnits = 0;
+        uint8_t segmentUnits = 0;
+    };
+    void planLayers();
     bool planSources(const Voice& v, SourceCalls& calls) const; // false: free the voice
     void runSources(const Voice& v, uint8_t units, float** bus, int32_t frames);
     Module* voiceFilter(int32_t layer) const;
@@ -72,6 +85,7 @@ private:
 
     EngineContext& c_;
     Batch batches_[EngineState::kLayers];
+    LayerPlan layerPlans_[EngineState::kLayers];
     alignas(16) float batchBuffers_[EngineState::kLayers][kBatchVoices][2][kBatchFrames] = {};
 };
 
