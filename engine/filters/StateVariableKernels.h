@@ -162,33 +162,33 @@ void runWide(WideBatch& b, int32_t frames)
             if (Full || k0 + q < count)
                 _mm_storeu_ps(b.bus[k0 + q][c] + i, x[q]);
     };
-    int32_t i = 0;
-    for (; i + 4 <= frames; i += 4) {
-        __m128 l0[4], l1[4], r0[4], r1[4];
-        load4(0, 0, i, l0);
-        load4(4, 0, i, l1);
-        load4(0, 1, i, r0);
-        load4(4, 1, i, r1);
-        W l[4], r[4];
-#pragma GCC unroll 4
-        for (int q = 0; q < 4; ++q) {
-            l[q] = W::halves(l0[q], l1[q]);
-            r[q] = W::halves(r0[q], r1[q]);
-        }
+    // Four samples of one channel's eight voices: their states stay in registers while the
+    // other channel's wait.
+    auto channel4 = [&](int c, int32_t i, W* s, W& g, const W gStep) ORVAN_ALWAYS_INLINE {
+        __m128 lo[4], hi[4];
+        load4(0, c, i, lo);
+        load4(4, c, i, hi);
+        W x[4];
 #pragma GCC unroll 4
         for (int q = 0; q < 4; ++q)
-            step(l[q], r[q]);
+            x[q] = W::halves(lo[q], hi[q]);
 #pragma GCC unroll 4
         for (int q = 0; q < 4; ++q) {
-            l0[q] = l[q].low();
-            l1[q] = l[q].high();
-            r0[q] = r[q].low();
-            r1[q] = r[q].high();
+            x[q] = sample<Structure, Tap, Saturating>(s, g, x[q], t);
+            g = g + gStep;
         }
-        store4(0, 0, i, l0);
-        store4(4, 0, i, l1);
-        store4(0, 1, i, r0);
-        store4(4, 1, i, r1);
+#pragma GCC unroll 4
+        for (int q = 0; q < 4; ++q) {
+            lo[q] = x[q].low();
+            hi[q] = x[q].high();
+        }
+        store4(0, c, i, lo);
+        store4(4, c, i, hi);
+    };
+    int32_t i = 0;
+    for (; i + 4 <= frames; i += 4) {
+        channel4(0, i, sl, gl, stepL);
+        channel4(1, i, sr, gr, stepR);
     }
     for (; i < frames; ++i) {
         alignas(32) float x[2][kWideLanes];
