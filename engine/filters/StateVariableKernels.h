@@ -9,7 +9,8 @@
 //
 // A sample's update is one chain of dependent operations, so a voice group costs the chain's
 // latency per sample whatever the lane width; the wide form pays because it runs more voices
-// per chain (Avx2Lanes) or more chains at once (Sse2Pair's two halves, and the two channels).
+// per chain (Avx2Lanes) or more chains at once (Sse2Pair's two halves, and the two channels,
+// whose independent blocks the processor overlaps).
 //
 // The kernels live in an unnamed namespace: each source that includes this header gets its own
 // copies, compiled for its own instruction set, so the AVX2 source never lends an AVX2 copy of
@@ -124,10 +125,10 @@ namespace {
 
 ORVAN_ALWAYS_INLINE inline void transpose(__m128& a, __m128& b, __m128& c, __m128& d) { _MM_TRANSPOSE4_PS(a, b, c, d); }
 
-// Eight voices over an eight-lane type W, both channels: written out without loops over
-// channels or samples, so that the states stay in registers. Only intrinsics and W's own
-// operations, so that the AVX2 copy shares no function with the baseline. Full: all eight
-// lanes hold voices, so every lane is stored without a test.
+// Eight voices over an eight-lane type W, both channels, in blocks of four samples of one
+// channel: written out without loops over samples, so that the states stay in registers.
+// Only intrinsics and W's own operations, so that the AVX2 copy shares no function with the
+// baseline. Full: all eight lanes hold voices, so every lane is stored without a test.
 template <class W, int Structure, int Tap, bool Saturating, bool Full>
 void runWide(WideBatch& b, int32_t frames)
 {
