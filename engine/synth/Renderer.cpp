@@ -418,6 +418,8 @@ void Renderer::render(float** output, int32_t n)
     // is visited next. Within a layer, voices reach its bus in that order, batched or not, and
     // units that draw random numbers run in that order too.
     const bool batching = n <= kBatchFrames;
+    if (batching)
+        batchStride_ = (n + 3) & ~3;
     for (int32_t i = 0; i < pool.activeCount();) {
         Voice& v = *pool.active(i);
         if (v.age == 0.0f) {
@@ -438,7 +440,7 @@ void Renderer::render(float** output, int32_t n)
                 flushBatch(l, n);
             batch.filter = filter;
             float* bus[2] = {batchBuffer(l, batch.count, 0), batchBuffer(l, batch.count, 1)};
-            clear(bus, n);
+            std::memset(bus[0], 0, static_cast<size_t>(2 * batchStride_) * sizeof(float));
             if (calls.anyRandom)
                 runSources(v, calls.units, bus, n);
             batch.voices[batch.count] = &v;

@@ -59,7 +59,12 @@ private:
     bool planSources(const Voice& v, SourceCalls& calls) const; // false: free the voice
     void runSources(const Voice& v, uint8_t units, float** bus, int32_t frames);
     Module* voiceFilter(int32_t layer) const;
-    float* batchBuffer(int32_t layer, int32_t entry, int channel) { return batchBuffers_[layer][entry][channel]; }
+    // An entry's two channels lie side by side, each batchStride_ floats long, so that one
+    // clear covers both.
+    float* batchBuffer(int32_t layer, int32_t entry, int channel)
+    {
+        return batchBuffers_[layer] + (2 * entry + channel) * batchStride_;
+    }
     void flushBatch(int32_t layer, int32_t frames);
     // The rest of a voice after the sources it ran at once: its deferred oscillators (four
     // voices at a time), the voice filter, the distortion and the mix into the layer bus.
@@ -86,7 +91,8 @@ private:
     EngineContext& c_;
     Batch batches_[EngineState::kLayers];
     LayerPlan layerPlans_[EngineState::kLayers];
-    alignas(16) float batchBuffers_[EngineState::kLayers][kBatchVoices][2][kBatchFrames] = {};
+    alignas(16) float batchBuffers_[EngineState::kLayers][kBatchVoices * 2 * kBatchFrames] = {};
+    int32_t batchStride_ = kBatchFrames; // the piece's frames, rounded up to four
 };
 
 } // namespace orvan
