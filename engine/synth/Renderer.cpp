@@ -161,6 +161,21 @@ void Renderer::planLayers()
     }
 }
 
+// The sample-player units of the voice that still play join its calls; true when any does.
+bool Renderer::addPlayingPlayers(const Voice& v, uint32_t players, SourceCalls& calls) const
+{
+    bool playing = false;
+    for (; players != 0; players &= players - 1) {
+        const int32_t b = std::countr_zero(players);
+        if (c_.state.slots[b / 2].player[b % 2].isVoiceActive(v.slot)) {
+            calls.units |= static_cast<uint8_t>(1u << b);
+            calls.anyRandom = true;
+            playing = true;
+        }
+    }
+    return playing;
+}
+
 bool Renderer::planSources(const Voice& v, SourceCalls& calls) const
 {
     const VoiceParams& p = *v.params;
@@ -173,14 +188,8 @@ bool Renderer::planSources(const Voice& v, SourceCalls& calls) const
     calls.units = static_cast<uint8_t>(units & plan.oscillatorUnits);
     calls.anyRandom = (calls.units & ~plan.segmentUnits) != 0;
     bool sounding = (started & plan.oscillatorSlots) != 0;
-    for (uint32_t players = units & ~plan.oscillatorUnits; players != 0; players &= players - 1) {
-        const int32_t b = std::countr_zero(players);
-        if (c_.state.slots[b / 2].player[b % 2].isVoiceActive(v.slot)) {
-            calls.units |= static_cast<uint8_t>(1u << b);
-            calls.anyRandom = true;
-            sounding = true;
-        }
-    }
+    if (const uint32_t players = units & ~plan.oscillatorUnits; players != 0)
+        sounding = addPlayingPlayers(v, players, calls) || sounding;
     return sounding || waiting != 0;
 }
 

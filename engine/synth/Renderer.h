@@ -57,6 +57,8 @@ private:
     };
     void planLayers();
     bool planSources(const Voice& v, SourceCalls& calls) const; // false: free the voice
+    // Out of line: a plan of oscillators only then needs no saved registers.
+    [[gnu::noinline]] bool addPlayingPlayers(const Voice& v, uint32_t players, SourceCalls& calls) const;
     void runSources(const Voice& v, uint8_t units, float** bus, int32_t frames);
     Module* voiceFilter(int32_t layer) const;
     // An entry's two channels lie side by side, each batchStride_ floats long, so that one
