@@ -172,6 +172,29 @@ constexpr std::array<LaneRunner, StateVariableFilter::kModes> kLaneRunners[2] = 
     makeLaneRunners<false>(kModeSequence), makeLaneRunners<true>(kModeSequence)};
 
 Sse2Lanes lanesOf(const float (&x)[kLanes]) { return Sse2Lanes::set(x[0], x[1], x[2], x[3]); }
+
+// targets() of four voices side by side, from their modulation offsets and the module's
+// values: every lane computes what targets() computes, in its order.
+struct LaneTargets {
+    Sse2Lanes f, damping, o, w;
+};
+LaneTargets laneTargets(Sse2Lanes cutOffset, Sse2Lanes resOffset, Sse2Lanes satOffset, float cutValue,
+                        float resValue, float satValue, float ratio)
+{
+    using V = Sse2Lanes;
+    const V one = V::splat(1.0f);
+    // std::clamp(x, 0, 1): the bound wherever x passes it, x itself otherwise (NaN too).
+    auto clamp01 = [&](V x) { return V::min(one, V::max(V::zero(), x)); };
+    const V cut = clamp01(V::splat(cutValue) + cutOffset);
+    const V res = clamp01(V::splat(resValue) + resOffset);
+    const V sat = clamp01(V::splat(satValue) + satOffset);
+    LaneTargets t;
+    t.f = clamp01(V::splat(ratio) * cut * cut) + V::splat(1e-12f);
+    t.damping = V::splat(1.05f) - res * (V::splat(0.2f) * cut + V::splat(0.8f));
+    t.o = (one - V::splat(2.0f) * V::min(V::splat(0.5f), t.f)) * sat;
+    t.w = one - t.o;
+    return t;
+}
 #endif
 
 } // namespace
@@ -264,55 +287,78 @@ void StateVariableFilter::processWide(const VoiceBus* buses, int32_t n, int32_t 
 #if ORVAN_HAVE_SSE2_LANES
     svf::WideBatch b;
     b.count = n;
-    float f[kWideLanes];
-    bool saturating = false;
+    const int32_t mode = mode_;
+    // Lanes without a voice repeat the first one.
+    VoiceState* v[kWideLanes];
+    alignas(16) float values[VoiceFilterValues::kCount][kWideLanes];
     for (int32_t k = 0; k < kWideLanes; ++k) {
-        // Lanes without a voice repeat the first one.
-        const int32_t from = k < n ? k : 0;
-        b.bus[k][0] = buses[from].channel[0];
-        b.bus[k][1] = buses[from].channel[1];
-        if (k >= n) {
-            b.damping[k] = b.damping[0];
-            b.o[k] = b.o[0];
-            b.w[k] = b.w[0];
-            for (int c = 0; c < 2; ++c) {
-                b.g[c][k] = b.g[c][0];
-                b.gStep[c][k] = b.gStep[c][0];
-                for (int j = 0; j < 8; ++j)
-                    b.s[c][j][k] = b.s[c][j][0];
-            }
-            continue;
-        }
-        Targets t;
-        float gStep[2];
-        prepare(buses[k].voice, frames, t, gStep);
-        const VoiceState& v = voices_[buses[k].voice];
-        f[k] = t.f;
-        b.damping[k] = t.damping;
-        b.o[k] = t.o;
-        b.w[k] = t.w;
-        saturating = saturating || t.o != 0.0f;
-        for (int c = 0; c < 2; ++c) {
-            b.g[c][k] = v.channel[c].g;
-            b.gStep[c][k] = gStep[c];
-            for (int j = 0; j < 8; ++j)
-                b.s[c][j][k] = v.channel[c].s[j];
-        }
+        const VoiceBus& bus = buses[k < n ? k : 0];
+        b.bus[k][0] = bus.channel[0];
+        b.bus[k][1] = bus.channel[1];
+        v[k] = &voices_[bus.voice];
+        const bool hasVoice = bus.voice < voiceCount();
+        for (int32_t i = 0; i < VoiceFilterValues::kCount; ++i)
+            values[i][k] = hasVoice ? voiceValue(bus.voice, i) : 0.0f;
     }
+    const float rate = sampleRate() > 0.0f ? sampleRate() : 44100.0f;
+    const float ratio = 44100.0f / rate;
+    const float cut = value(VoiceFilterValues::kCut), res = value(VoiceFilterValues::kRes);
+    const float sat = value(VoiceFilterValues::kSat);
+    alignas(16) float f[kWideLanes];
+    bool saturating = false;
+    for (int32_t h = 0; h < kWideLanes; h += kLanes) {
+        const LaneTargets t = laneTargets(Sse2Lanes::loadAligned(values[VoiceFilterValues::kCut] + h),
+                                          Sse2Lanes::loadAligned(values[VoiceFilterValues::kRes] + h),
+                                          Sse2Lanes::loadAligned(values[VoiceFilterValues::kSat] + h),
+                                          cut, res, sat, ratio);
+        t.f.storeAligned(f + h);
+        t.damping.storeAligned(b.damping + h);
+        t.o.storeAligned(b.o + h);
+        t.w.storeAligned(b.w + h);
+        saturating = saturating || _mm_movemask_ps(_mm_cmpneq_ps(t.o.v, _mm_setzero_ps())) != 0;
+    }
+    // A voice's first block starts both coefficients on the target.
+    for (int32_t k = 0; k < n; ++k)
+        if (!v[k]->initialised) {
+            v[k]->channel[0].g = v[k]->channel[1].g = f[k];
+            v[k]->initialised = true;
+        }
+    const Sse2Lanes length = Sse2Lanes::splat(static_cast<float>(frames));
+    const int32_t states = svf::statesOf(mode % 3);
+    for (int c = 0; c < 2; ++c)
+        for (int32_t h = 0; h < kWideLanes; h += kLanes) {
+            VoiceState* const* q = v + h;
+            const Sse2Lanes g = Sse2Lanes::set(q[0]->channel[c].g, q[1]->channel[c].g, q[2]->channel[c].g, q[3]->channel[c].g);
+            g.storeAligned(b.g[c] + h);
+            Sse2Lanes{_mm_div_ps((Sse2Lanes::loadAligned(f + h) - g).v, length.v)}.storeAligned(b.gStep[c] + h);
+            // Four states of four voices at a time, turned into one row per state.
+            for (int j = 0; j < states; j += 4) {
+                Sse2Lanes x0 = Sse2Lanes::load(q[0]->channel[c].s + j), x1 = Sse2Lanes::load(q[1]->channel[c].s + j);
+                Sse2Lanes x2 = Sse2Lanes::load(q[2]->channel[c].s + j), x3 = Sse2Lanes::load(q[3]->channel[c].s + j);
+                Sse2Lanes::transpose(x0, x1, x2, x3);
+                x0.storeAligned(b.s[c][j] + h);
+                x1.storeAligned(b.s[c][j + 1] + h);
+                x2.storeAligned(b.s[c][j + 2] + h);
+                x3.storeAligned(b.s[c][j + 3] + h);
+            }
+        }
 #if ORVAN_HAVE_AVX2_DISPATCH
     if (avx2LanesEnabled())
-        svf::runWideBatchAvx2(b, frames, mode_, saturating);
+        svf::runWideBatchAvx2(b, frames, mode, saturating);
     else
 #endif
-        svf::runWideBatch<Sse2Pair>(b, frames, mode_, saturating);
-    for (int32_t k = 0; k < n; ++k) {
-        VoiceState& v = voices_[buses[k].voice];
-        for (int c = 0; c < 2; ++c) {
-            for (int j = 0; j < 8; ++j)
-                v.channel[c].s[j] = b.s[c][j][k];
-            v.channel[c].g = f[k]; // the ramp ends exactly on the target
-        }
-    }
+        svf::runWideBatch<Sse2Pair>(b, frames, mode, saturating);
+    for (int c = 0; c < 2; ++c)
+        for (int32_t h = 0; h < n; h += kLanes)
+            for (int j = 0; j < states; j += 4) {
+                Sse2Lanes x[kLanes] = {Sse2Lanes::loadAligned(b.s[c][j] + h), Sse2Lanes::loadAligned(b.s[c][j + 1] + h),
+                                       Sse2Lanes::loadAligned(b.s[c][j + 2] + h), Sse2Lanes::loadAligned(b.s[c][j + 3] + h)};
+                Sse2Lanes::transpose(x[0], x[1], x[2], x[3]);
+                for (int32_t k = 0; k < kLanes && h + k < n; ++k)
+                    x[k].store(v[h + k]->channel[c].s + j);
+            }
+    for (int32_t k = 0; k < n; ++k)
+        v[k]->channel[0].g = v[k]->channel[1].g = f[k]; // the ramp ends exactly on the target
 #else
     (void)buses;
     (void)n;

@@ -9,7 +9,8 @@
 //
 // A sample's update is one chain of dependent operations, so a voice group costs the chain's
 // latency per sample whatever the lane width; the wide form pays because it runs more voices
-// per chain (Avx2Lanes) or more chains at once (Sse2Pair's two halves, and the two channels).
+// per chain (Avx2Lanes) or more chains at once (Sse2Pair's two halves, and the two channels,
+// whose independent blocks the processor overlaps).
 //
 // The kernels live in an unnamed namespace: each source that includes this header gets its own
 // copies, compiled for its own instruction set, so the AVX2 source never lends an AVX2 copy of
@@ -124,10 +125,11 @@ namespace {
 
 ORVAN_ALWAYS_INLINE inline void transpose(__m128& a, __m128& b, __m128& c, __m128& d) { _MM_TRANSPOSE4_PS(a, b, c, d); }
 
-// Eight voices over an eight-lane type W, both channels: written out without loops over
-// channels or samples, so that the states stay in registers. Only intrinsics and W's own
-// operations, so that the AVX2 copy shares no function with the baseline.
-template <class W, int Structure, int Tap, bool Saturating>
+// Eight voices over an eight-lane type W, both channels, in blocks of four samples of one
+// channel: written out without loops over samples, so that the states stay in registers.
+// Only intrinsics and W's own operations, so that the AVX2 copy shares no function with the
+// baseline. Full: all eight lanes hold voices, so every lane is stored without a test.
+template <class W, int Structure, int Tap, bool Saturating, bool Full>
 void runWide(WideBatch& b, int32_t frames)
 {
     constexpr int kStates = statesOf(Structure);
@@ -146,7 +148,7 @@ void runWide(WideBatch& b, int32_t frames)
         gl = gl + stepL;
         gr = gr + stepR;
     };
-    const int32_t count = b.count;
+    const int32_t count = Full ? kWideLanes : b.count;
     // Four samples of four voices of one channel, turned so that vector q holds sample i + q.
     auto load4 = [&](int k0, int c, int32_t i, __m128 (&x)[4]) ORVAN_ALWAYS_INLINE {
 #pragma GCC unroll 4
@@ -158,36 +160,36 @@ void runWide(WideBatch& b, int32_t frames)
         transpose(x[0], x[1], x[2], x[3]);
 #pragma GCC unroll 4
         for (int q = 0; q < 4; ++q)
-            if (k0 + q < count)
+            if (Full || k0 + q < count)
                 _mm_storeu_ps(b.bus[k0 + q][c] + i, x[q]);
+    };
+    // Four samples of one channel's eight voices: their states stay in registers while the
+    // other channel's wait.
+    auto channel4 = [&](int c, int32_t i, W* s, W& g, const W gStep) ORVAN_ALWAYS_INLINE {
+        __m128 lo[4], hi[4];
+        load4(0, c, i, lo);
+        load4(4, c, i, hi);
+        W x[4];
+#pragma GCC unroll 4
+        for (int q = 0; q < 4; ++q)
+            x[q] = W::halves(lo[q], hi[q]);
+#pragma GCC unroll 4
+        for (int q = 0; q < 4; ++q) {
+            x[q] = sample<Structure, Tap, Saturating>(s, g, x[q], t);
+            g = g + gStep;
+        }
+#pragma GCC unroll 4
+        for (int q = 0; q < 4; ++q) {
+            lo[q] = x[q].low();
+            hi[q] = x[q].high();
+        }
+        store4(0, c, i, lo);
+        store4(4, c, i, hi);
     };
     int32_t i = 0;
     for (; i + 4 <= frames; i += 4) {
-        __m128 l0[4], l1[4], r0[4], r1[4];
-        load4(0, 0, i, l0);
-        load4(4, 0, i, l1);
-        load4(0, 1, i, r0);
-        load4(4, 1, i, r1);
-        W l[4], r[4];
-#pragma GCC unroll 4
-        for (int q = 0; q < 4; ++q) {
-            l[q] = W::halves(l0[q], l1[q]);
-            r[q] = W::halves(r0[q], r1[q]);
-        }
-#pragma GCC unroll 4
-        for (int q = 0; q < 4; ++q)
-            step(l[q], r[q]);
-#pragma GCC unroll 4
-        for (int q = 0; q < 4; ++q) {
-            l0[q] = l[q].low();
-            l1[q] = l[q].high();
-            r0[q] = r[q].low();
-            r1[q] = r[q].high();
-        }
-        store4(0, 0, i, l0);
-        store4(4, 0, i, l1);
-        store4(0, 1, i, r0);
-        store4(4, 1, i, r1);
+        channel4(0, i, sl, gl, stepL);
+        channel4(1, i, sr, gr, stepR);
     }
     for (; i < frames; ++i) {
         alignas(32) float x[2][kWideLanes];
@@ -211,10 +213,10 @@ void runWide(WideBatch& b, int32_t frames)
     }
 }
 
-template <class W, bool Saturating, int... Modes>
+template <class W, bool Saturating, bool Full, int... Modes>
 void runWideMode(int32_t mode, WideBatch& b, int32_t frames, std::integer_sequence<int, Modes...>)
 {
-    ((mode == Modes ? (runWide<W, Modes % 3, Modes / 3, Saturating>(b, frames), 0) : 0), ...);
+    ((mode == Modes ? (runWide<W, Modes % 3, Modes / 3, Saturating, Full>(b, frames), 0) : 0), ...);
 }
 
 // The batch filtered in mode 0..11 over W.
@@ -222,10 +224,11 @@ template <class W>
 void runWideBatch(WideBatch& b, int32_t frames, int32_t mode, bool saturating)
 {
     constexpr auto modes = std::make_integer_sequence<int, kModes>{};
+    const bool full = b.count == kWideLanes;
     if (saturating)
-        runWideMode<W, true>(mode, b, frames, modes);
+        full ? runWideMode<W, true, true>(mode, b, frames, modes) : runWideMode<W, true, false>(mode, b, frames, modes);
     else
-        runWideMode<W, false>(mode, b, frames, modes);
+        full ? runWideMode<W, false, true>(mode, b, frames, modes) : runWideMode<W, false, false>(mode, b, frames, modes);
 }
 
 } // namespace

@@ -10,7 +10,9 @@
 #include "plugin/model/VoicePool.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -67,41 +69,128 @@ float gainOrZero(float x) { return x > 0.0000000001f ? x : 0.0f; }
 
 // --- voices ---------------------------------------------------------------------------------
 
-bool Renderer::planSources(const Voice& v, SourceCalls& calls) const
+namespace {
+
+// Both unit bits of every slot bit: slot i becomes units 2i and 2i + 1.
+constexpr auto kBothUnits = [] {
+    std::array<uint8_t, 16> units{};
+    for (uint32_t slots = 0; slots < 16; ++slots)
+        for (int32_t i = 0; i < 4; ++i)
+            if ((slots >> i) & 1)
+                units[slots] |= static_cast<uint8_t>(3u << (2 * i));
+    return units;
+}();
+
+#if ORVAN_HAVE_SSE2_LANES
+// The units whose gain is not 0 (NaN included), bit 2i + j for gain[i][j].
+uint32_t unitsWithGain(const float (&gain)[4][2])
+{
+    const __m128 zero = _mm_setzero_ps();
+    const int low = _mm_movemask_ps(_mm_cmpneq_ps(_mm_loadu_ps(&gain[0][0]), zero));
+    const int high = _mm_movemask_ps(_mm_cmpneq_ps(_mm_loadu_ps(&gain[2][0]), zero));
+    return static_cast<uint32_t>(low | high << 4);
+}
+
+// Bit i where byte i is not 0.
+uint32_t nonZeroBytes(const uint8_t (&bytes)[4])
+{
+    int32_t word;
+    std::memcpy(&word, bytes, sizeof word);
+    const __m128i zero = _mm_setzero_si128();
+    return ~static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_cvtsi32_si128(word), zero))) & 15u;
+}
+
+// Bit i where delay[i] > age (NaN on either side: not).
+uint32_t greaterThan(const float (&delay)[4], float age)
+{
+    return static_cast<uint32_t>(_mm_movemask_ps(_mm_cmpgt_ps(_mm_loadu_ps(delay), _mm_set1_ps(age))));
+}
+#else
+uint32_t unitsWithGain(const float (&gain)[4][2])
+{
+    uint32_t units = 0;
+    for (int32_t b = 0; b < 8; ++b)
+        units |= gain[b / 2][b % 2] != 0.0f ? 1u << b : 0u;
+    return units;
+}
+
+uint32_t nonZeroBytes(const uint8_t (&bytes)[4])
+{
+    uint32_t bits = 0;
+    for (int32_t i = 0; i < 4; ++i)
+        bits |= bytes[i] != 0 ? 1u << i : 0u;
+    return bits;
+}
+
+uint32_t greaterThan(const float (&delay)[4], float age)
+{
+    uint32_t bits = 0;
+    for (int32_t i = 0; i < 4; ++i)
+        bits |= delay[i] > age ? 1u << i : 0u;
+    return bits;
+}
+#endif
+
+} // namespace
+
+void Renderer::planLayers()
 {
     const EngineState& st = c_.state;
-    const VoiceParams& p = *v.params;
-    const LayerSection& ls = c_.record.layer[p.layer];
     const int32_t mask = st.renderMask.load(std::memory_order_relaxed);
-    const int32_t vs = v.slot;
-    calls = {};
-    bool sounding = false;
-    bool pending = false;
-    for (int32_t i = 0; i < EngineState::kSlots; ++i) {
-        if (ls.srcs[i] == 0 || p.pickMask[i] == 0 || ((mask >> i) & 1) == 0)
-            continue;
-        const int8_t* osc = c_.record.osc[i];
-        if (static_cast<float>(osc[kOscStartDelay]) > v.age) {
-            pending = true;
-            continue;
-        }
-        const OscillatorSlot& slot = st.slots[i];
-        const bool octaveUp = osc[kOscOctaveUp] != 0;
-        for (int32_t j = 0; j < 2; ++j) {
-            if ((j == 1 && !octaveUp) || p.gain[i][j] == 0.0f)
+    for (int32_t l = 0; l < EngineState::kLayers; ++l) {
+        const LayerSection& ls = c_.record.layer[l];
+        LayerPlan& plan = layerPlans_[l];
+        plan = {};
+        for (int32_t i = 0; i < EngineState::kSlots; ++i) {
+            if (ls.srcs[i] == 0 || ((mask >> i) & 1) == 0)
                 continue;
+            const int8_t* osc = c_.record.osc[i];
+            const OscillatorSlot& slot = st.slots[i];
+            plan.slots |= static_cast<uint8_t>(1u << i);
+            plan.startDelay[i] = static_cast<float>(osc[kOscStartDelay]);
+            for (int32_t j = 0; j < (osc[kOscOctaveUp] != 0 ? 2 : 1); ++j) {
+                plan.units |= unitBit(i, j);
+                if (slot.oscillatorFlag && slot.oscillator[j].rendersSegments())
+                    plan.segmentUnits |= unitBit(i, j);
+            }
             if (slot.oscillatorFlag) {
-                calls.units |= unitBit(i, j);
-                calls.anyRandom = calls.anyRandom || !slot.oscillator[j].rendersSegments();
-            } else if (slot.player[j].isVoiceActive(vs)) {
-                calls.units |= unitBit(i, j);
-                calls.anyRandom = true;
-                sounding = true;
+                plan.oscillatorSlots |= static_cast<uint8_t>(1u << i);
+                plan.oscillatorUnits |= kBothUnits[1u << i];
             }
         }
-        sounding = sounding || slot.oscillatorFlag;
     }
-    return sounding || pending;
+}
+
+// The sample-player units of the voice that still play join its calls; true when any does.
+bool Renderer::addPlayingPlayers(const Voice& v, uint32_t players, SourceCalls& calls) const
+{
+    bool playing = false;
+    for (; players != 0; players &= players - 1) {
+        const int32_t b = std::countr_zero(players);
+        if (c_.state.slots[b / 2].player[b % 2].isVoiceActive(v.slot)) {
+            calls.units |= static_cast<uint8_t>(1u << b);
+            calls.anyRandom = true;
+            playing = true;
+        }
+    }
+    return playing;
+}
+
+bool Renderer::planSources(const Voice& v, SourceCalls& calls) const
+{
+    const VoiceParams& p = *v.params;
+    const LayerPlan& plan = layerPlans_[p.layer];
+    const uint32_t live = plan.slots & nonZeroBytes(p.pickMask);
+    const uint32_t waiting = live & greaterThan(plan.startDelay, v.age); // before the start delay: pending
+    const uint32_t started = live & ~waiting;
+    const uint32_t units = kBothUnits[started] & plan.units & unitsWithGain(p.gain);
+    // Oscillators always sound; a sample player sounds while its voice plays.
+    calls.units = static_cast<uint8_t>(units & plan.oscillatorUnits);
+    calls.anyRandom = (calls.units & ~plan.segmentUnits) != 0;
+    bool sounding = (started & plan.oscillatorSlots) != 0;
+    if (const uint32_t players = units & ~plan.oscillatorUnits; players != 0)
+        sounding = addPlayingPlayers(v, players, calls) || sounding;
+    return sounding || waiting != 0;
 }
 
 void Renderer::runSources(const Voice& v, uint8_t units, float** bus, int32_t n)
@@ -144,16 +233,16 @@ void Renderer::renderVoices(int32_t l, Voice* const* voices, const uint8_t* defe
     uint8_t anyDeferred = 0;
     for (int32_t k = 0; k < count; ++k)
         anyDeferred |= deferred[k];
-    for (int32_t i = 0; anyDeferred != 0 && i < EngineState::kSlots; ++i) {
-        for (int32_t j = 0; j < 2; ++j) {
-            VaOscillator::VoiceBus lanes[kBatchVoices];
-            int32_t playing = 0;
-            for (int32_t k = 0; k < count; ++k)
-                if ((deferred[k] & unitBit(i, j)) != 0)
-                    lanes[playing++] = {{buses[k].channel[0], buses[k].channel[1]}, buses[k].voice};
-            if (playing > 0)
-                c_.state.slots[i].oscillator[j].processVoices(lanes, playing, n);
-        }
+    for (int32_t b = 0; anyDeferred != 0; ++b, anyDeferred >>= 1) {
+        if ((anyDeferred & 1) == 0)
+            continue;
+        const uint8_t unit = static_cast<uint8_t>(1u << b); // unitBit(b / 2, b % 2)
+        VaOscillator::VoiceBus lanes[kBatchVoices];
+        int32_t playing = 0;
+        for (int32_t k = 0; k < count; ++k)
+            if ((deferred[k] & unit) != 0)
+                lanes[playing++] = {{buses[k].channel[0], buses[k].channel[1]}, buses[k].voice};
+        c_.state.slots[b / 2].oscillator[b % 2].processVoices(lanes, playing, n);
     }
     if (filter == &layer.svf)
         layer.svf.processVoices(buses, count, n);
@@ -165,14 +254,14 @@ void Renderer::renderVoices(int32_t l, Voice* const* voices, const uint8_t* defe
     for (int32_t k = 0; k < count; ++k) {
         float* channel[2] = {buses[k].channel[0], buses[k].channel[1]};
         layer.distortion.process(channel, channel, n, buses[k].voice);
-        mixIntoLayer(*voices[k], channel, n);
     }
+    mixIntoLayer(l, voices, buses, count, n);
 }
 
-void Renderer::mixIntoLayer(Voice& v, float** scratch, int32_t n)
+void Renderer::mixIntoLayer(int32_t l, Voice* const* voices, const StateVariableFilter::VoiceBus* buses, int32_t count,
+                            int32_t n)
 {
     EngineState& st = c_.state;
-    const int32_t l = v.params->layer;
     float* bus[2] = {c_.host.workBuffer(2 + 2 * l), c_.host.workBuffer(3 + 2 * l)};
     if (!st.layerSounding[l]) {
         clear(bus, n);
@@ -185,7 +274,7 @@ void Renderer::mixIntoLayer(Voice& v, float** scratch, int32_t n)
                 st.layers[l].layerFxTail = static_cast<int32_t>(c_.host.sampleRate());
         }
     }
-    mixVoice(v, scratch, bus, n);
+    mixVoices(l, voices, buses, count, bus, n);
 }
 
 // Out of its envelope or stolen: freed once its gain ramp has faded out.
@@ -199,33 +288,120 @@ bool Renderer::freeable(const Voice& v) const
     return v.params->currentGain[0] < kFreeThreshold && v.params->currentGain[1] < kFreeThreshold;
 }
 
-void Renderer::mixVoice(Voice& v, float** scratch, float** bus, int32_t n)
-{
-    VoiceParams& p = *v.params;
-    const float c = kGainCoefficient * (44100.0f / std::max(c_.host.sampleRate(), 1.0f));
-    // The attack snap: a faster fade-in during the voice's first ticks.
-    const float snap = std::clamp(byteUnit(c_.record.layer[p.layer].amp[kAmpAttackSnap]), 0.0f, 1.0f);
-    auto gliding = [&](int ch) { return !(std::fabs(p.targetGain[ch] - p.currentGain[ch]) < kSnap); };
-    auto coefficient = [&](int ch) {
-        return p.targetGain[ch] >= p.currentGain[ch] && v.age < 5.0f ? c + snap * (1.0f - c) : c;
-    };
-    if (gliding(0) && gliding(1) && coefficient(0) == coefficient(1)) {
-        mix::addGlidingPair(scratch[0], scratch[1], bus[0], bus[1], n, p.currentGain[0], p.currentGain[1],
-                            p.targetGain[0], p.targetGain[1], coefficient(0));
-        return;
+namespace {
+
+// Settled voices waiting to be added into one channel of a layer bus, in voice order.
+struct SettledRun {
+    const float* source[StateVariableFilter::kWideLanes];
+    float gain[StateVariableFilter::kWideLanes];
+    bool scaled[StateVariableFilter::kWideLanes]; // false: added unscaled
+    int32_t count = 0;
+
+    void push(const float* from, bool times, float by)
+    {
+        source[count] = from;
+        scaled[count] = times;
+        gain[count] = by;
+        ++count;
     }
-    for (int ch = 0; ch < 2; ++ch) {
-        const float target = p.targetGain[ch];
-        if (!gliding(ch)) {
-            if (std::fabs(1.0f - target) < kSnap)
-                mix::add(scratch[ch], bus[ch], n);
-            else if (target >= kSnap)
-                mix::addScaled(scratch[ch], bus[ch], n, target);
-            p.currentGain[ch] = target;
+};
+
+#if ORVAN_HAVE_SSE2_LANES
+// Samples i .. i + 4 Sums - 1 of the run into out; each vector's sum stays in a register
+// across the voices.
+template <int Sums>
+ORVAN_ALWAYS_INLINE inline void addRunBlock(const SettledRun& run, float* out, int32_t i)
+{
+    using V = Sse2Lanes;
+    V sum[Sums];
+#pragma GCC unroll 4
+    for (int q = 0; q < Sums; ++q)
+        sum[q] = V::load(out + i + 4 * q);
+    for (int32_t k = 0; k < run.count; ++k) {
+        const float* x = run.source[k] + i;
+        if (run.scaled[k]) {
+            const V g = V::splat(run.gain[k]);
+#pragma GCC unroll 4
+            for (int q = 0; q < Sums; ++q)
+                sum[q] = sum[q] + V::load(x + 4 * q) * g;
         } else {
-            mix::addGliding(scratch[ch], bus[ch], n, p.currentGain[ch], target, coefficient(ch));
+#pragma GCC unroll 4
+            for (int q = 0; q < Sums; ++q)
+                sum[q] = sum[q] + V::load(x + 4 * q);
         }
     }
+#pragma GCC unroll 4
+    for (int q = 0; q < Sums; ++q)
+        sum[q].store(out + i + 4 * q);
+}
+#endif
+
+// out += each source of the run (times its gain where scaled), one after the other: every
+// sample receives the additions of mix::add and mix::addScaled in the run's order.
+void addRun(SettledRun& run, float* out, int32_t n)
+{
+    int32_t i = 0;
+#if ORVAN_HAVE_SSE2_LANES
+    for (; i + 16 <= n; i += 16)
+        addRunBlock<4>(run, out, i);
+    switch ((n - i) / 4) {
+    case 3: addRunBlock<3>(run, out, i); break;
+    case 2: addRunBlock<2>(run, out, i); break;
+    case 1: addRunBlock<1>(run, out, i); break;
+    default: break;
+    }
+    i += (n - i) / 4 * 4;
+#endif
+    for (; i < n; ++i) {
+        float sum = out[i];
+        for (int32_t k = 0; k < run.count; ++k)
+            sum = run.scaled[k] ? sum + run.source[k][i] * run.gain[k] : sum + run.source[k][i];
+        out[i] = sum;
+    }
+    run.count = 0;
+}
+
+} // namespace
+
+void Renderer::mixVoices(int32_t l, Voice* const* voices, const StateVariableFilter::VoiceBus* buses, int32_t count,
+                         float** bus, int32_t n)
+{
+    const float c = kGainCoefficient * (44100.0f / std::max(c_.host.sampleRate(), 1.0f));
+    // The attack snap: a faster fade-in during the voice's first ticks.
+    const float snap = std::clamp(byteUnit(c_.record.layer[l].amp[kAmpAttackSnap]), 0.0f, 1.0f);
+    // Settled gains wait in a run per channel; a gliding gain adds its voice in its turn.
+    SettledRun runs[2];
+    for (int32_t k = 0; k < count; ++k) {
+        const Voice& v = *voices[k];
+        VoiceParams& p = *v.params;
+        float* const* scratch = buses[k].channel;
+        auto gliding = [&](int ch) { return !(std::fabs(p.targetGain[ch] - p.currentGain[ch]) < kSnap); };
+        auto coefficient = [&](int ch) {
+            return p.targetGain[ch] >= p.currentGain[ch] && v.age < 5.0f ? c + snap * (1.0f - c) : c;
+        };
+        if (gliding(0) && gliding(1) && coefficient(0) == coefficient(1)) {
+            addRun(runs[0], bus[0], n);
+            addRun(runs[1], bus[1], n);
+            mix::addGlidingPair(scratch[0], scratch[1], bus[0], bus[1], n, p.currentGain[0], p.currentGain[1],
+                                p.targetGain[0], p.targetGain[1], coefficient(0));
+            continue;
+        }
+        for (int ch = 0; ch < 2; ++ch) {
+            const float target = p.targetGain[ch];
+            if (!gliding(ch)) {
+                if (std::fabs(1.0f - target) < kSnap)
+                    runs[ch].push(scratch[ch], false, 1.0f);
+                else if (target >= kSnap)
+                    runs[ch].push(scratch[ch], true, target);
+                p.currentGain[ch] = target;
+            } else {
+                addRun(runs[ch], bus[ch], n);
+                mix::addGliding(scratch[ch], bus[ch], n, p.currentGain[ch], target, coefficient(ch));
+            }
+        }
+    }
+    addRun(runs[0], bus[0], n);
+    addRun(runs[1], bus[1], n);
 }
 
 void Renderer::render(float** output, int32_t n)
@@ -244,12 +420,15 @@ void Renderer::render(float** output, int32_t n)
         for (OscillatorSlot& slot : st.slots)
             for (SamplePlayer& player : slot.player)
                 player.setQuality(quality);
+        planLayers();
     }
 
     // Voices are visited in list order; a freed voice's place is taken by the last one, which
     // is visited next. Within a layer, voices reach its bus in that order, batched or not, and
     // units that draw random numbers run in that order too.
     const bool batching = n <= kBatchFrames;
+    if (batching)
+        batchStride_ = (n + 3) & ~3;
     for (int32_t i = 0; i < pool.activeCount();) {
         Voice& v = *pool.active(i);
         if (v.age == 0.0f) {
@@ -270,7 +449,7 @@ void Renderer::render(float** output, int32_t n)
                 flushBatch(l, n);
             batch.filter = filter;
             float* bus[2] = {batchBuffer(l, batch.count, 0), batchBuffer(l, batch.count, 1)};
-            clear(bus, n);
+            std::memset(bus[0], 0, static_cast<size_t>(2 * batchStride_) * sizeof(float));
             if (calls.anyRandom)
                 runSources(v, calls.units, bus, n);
             batch.voices[batch.count] = &v;

@@ -43,19 +43,42 @@ private:
         bool anyRandom = false; // a unit that draws random numbers, so it runs in visiting order
     };
 
+    // What planSources reads of a layer's record and slots, read once per render call, as unit
+    // bits where it is per unit: the slots it plays (source switch and render mask), their
+    // start delays, their units (the octave-up double only where switched on), the oscillator
+    // slots and units, and the units that draw no random numbers.
+    struct LayerPlan {
+        uint8_t slots = 0;
+        float startDelay[EngineState::kSlots] = {};
+        uint8_t units = 0;
+        uint8_t oscillatorSlots = 0;
+        uint8_t oscillatorUnits = 0;
+        uint8_t segmentUnits = 0;
+    };
+    void planLayers();
     bool planSources(const Voice& v, SourceCalls& calls) const; // false: free the voice
+    // Out of line: a plan of oscillators only then needs no saved registers.
+    [[gnu::noinline]] bool addPlayingPlayers(const Voice& v, uint32_t players, SourceCalls& calls) const;
     void runSources(const Voice& v, uint8_t units, float** bus, int32_t frames);
     Module* voiceFilter(int32_t layer) const;
-    float* batchBuffer(int32_t layer, int32_t entry, int channel) { return batchBuffers_[layer][entry][channel]; }
+    // An entry's two channels lie side by side, each batchStride_ floats long, so that one
+    // clear covers both.
+    float* batchBuffer(int32_t layer, int32_t entry, int channel)
+    {
+        return batchBuffers_[layer] + (2 * entry + channel) * batchStride_;
+    }
     void flushBatch(int32_t layer, int32_t frames);
     // The rest of a voice after the sources it ran at once: its deferred oscillators (four
     // voices at a time), the voice filter, the distortion and the mix into the layer bus.
     void renderVoices(int32_t layer, Voice* const* voices, const uint8_t* deferred,
                       const StateVariableFilter::VoiceBus* buses, int32_t count, Module* filter, int32_t frames);
-    void mixIntoLayer(Voice& v, float** scratch, int32_t frames);
+    // The voices' buses into their layer's bus, in their order; the first of a block clears it.
+    void mixIntoLayer(int32_t layer, Voice* const* voices, const StateVariableFilter::VoiceBus* buses, int32_t count,
+                      int32_t frames);
+    void mixVoices(int32_t layer, Voice* const* voices, const StateVariableFilter::VoiceBus* buses, int32_t count,
+                   float** bus, int32_t frames);
     bool finished(const Voice& v) const;
     bool freeable(const Voice& v) const;
-    void mixVoice(Voice& v, float** scratch, float** bus, int32_t frames);
     void runLayer(int32_t layer, float** output, int32_t frames);
     void runMasterInserts(float** output, int32_t frames, bool layersActive);
     bool layerGateOn(int32_t layer) const;
@@ -69,7 +92,9 @@ private:
 
     EngineContext& c_;
     Batch batches_[EngineState::kLayers];
-    alignas(16) float batchBuffers_[EngineState::kLayers][kBatchVoices][2][kBatchFrames] = {};
+    LayerPlan layerPlans_[EngineState::kLayers];
+    alignas(16) float batchBuffers_[EngineState::kLayers][kBatchVoices * 2 * kBatchFrames] = {};
+    int32_t batchStride_ = kBatchFrames; // the piece's frames, rounded up to four
 };
 
 } // namespace orvan

@@ -64,5 +64,49 @@ TEST(StateVariableFilter, VoicesSideBySideMatchOneAtATime)
             }
 }
 
+// The lanes compute each voice's targets themselves: offsets that push cut, resonance and
+// saturation past both ends of 0..1, and voices the module holds no values for, must still
+// give what the one-voice path gives.
+TEST(StateVariableFilter, VoicesSideBySideClampTheirValuesAsOneVoiceDoes)
+{
+    constexpr int kCount = 8;
+    const float offsets[kCount][3] = {{-1.5f, 0.0f, 0.0f}, {2.0f, 1.0f, 1.0f}, {0.3f, -0.9f, 0.4f}, {0.0f, 0.7f, -2.0f},
+                                      {0.9f, 0.9f, 0.9f},  {-0.4f, 0.2f, 1.5f}, {0.0f, 0.0f, 0.0f}, {0.6f, -0.1f, 0.3f}};
+    struct AllowAvx2 {
+        ~AllowAvx2() { setAvx2LanesAllowed(true); }
+    } restore;
+    for (bool avx2 : {false, true})
+        for (int mode : {0, 4, 8, 11}) {
+            setAvx2LanesAllowed(avx2);
+            SCOPED_TRACE("mode " + std::to_string(mode) + (avx2 && avx2LanesEnabled() ? " avx2" : ""));
+            StateVariableFilter single, lanes;
+            for (StateVariableFilter* f : {&single, &lanes}) {
+                f->setSampleRate(96000.0f);
+                f->setVoiceCount(6); // voices 6 and 7 have no values of their own
+                f->setMode(mode);
+                f->setParameter(0, 0.6f);
+                f->setParameter(1, 0.5f);
+                f->setParameter(2, 0.2f);
+            }
+            for (int k = 0; k < 6; ++k)
+                for (int i = 0; i < 3; ++i)
+                    single.voiceValues(k)[i] = lanes.voiceValues(k)[i] = offsets[k][i];
+            std::vector<float> a(2 * 64 * kCount);
+            for (size_t i = 0; i < a.size(); ++i)
+                a[i] = std::sin(0.37f * static_cast<float>(i)) * (i % 5 == 0 ? 3.0f : 0.8f);
+            std::vector<float> b = a;
+            StateVariableFilter::VoiceBus buses[kCount];
+            for (int k = 0; k < kCount; ++k) {
+                float* bus[2] = {a.data() + 128 * k, a.data() + 128 * k + 64};
+                single.process(bus, bus, 37, k);
+                buses[k] = {{b.data() + 128 * k, b.data() + 128 * k + 64}, k};
+            }
+            lanes.processVoices(buses, kCount, 37);
+            ASSERT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(float)), 0);
+            for (int k = 0; k < kCount; ++k)
+                ASSERT_EQ(single.coefficient(k, 0), lanes.coefficient(k, 0));
+        }
+}
+
 } // namespace
 } // namespace orvan

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 namespace orvan::synthtest {
@@ -209,6 +210,40 @@ TEST(Render, OutputGainFollowsVolumeAndControllers)
         float* pair[2] = {block[0], block[1]};
         e.engine().renderer().postRender(pair, 64);
         EXPECT_NEAR(e.host.outputGain, c.expected, 1e-5f);
+    }
+}
+
+// A voice whose slot waits for its start delay is kept, silent, and sounds once its age
+// passes the delay; a voice whose only slot is muted neither sounds nor waits, so it is freed.
+TEST(Render, StartDelaysKeepVoicesAndMutedSlotsFreeThem)
+{
+    // The filter's denormal guard leaves traces far below audibility on a waiting voice.
+    auto silent = [](const std::vector<float>& x, size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i)
+            if (std::fabs(x[i]) > 1e-9f)
+                return false;
+        return true;
+    };
+    {
+        Engine e;
+        e.record().osc[0][kOscStartDelay] = 20;
+        e.apply();
+        e.noteOn(60);
+        e.run(15);
+        EXPECT_EQ(e.pool().activeCount(), 1);
+        EXPECT_TRUE(silent(e.left, 0, e.left.size()));
+        e.run(15);
+        EXPECT_EQ(e.pool().activeCount(), 1);
+        EXPECT_FALSE(silent(e.left, 15 * Engine::kTick, e.left.size()));
+    }
+    {
+        Engine e;
+        e.record().osc[0][kOscMute] = 1;
+        e.apply();
+        e.noteOn(60);
+        e.run(3);
+        EXPECT_EQ(e.pool().activeCount(), 0);
+        EXPECT_TRUE(silent(e.left, 0, e.left.size()));
     }
 }
 
