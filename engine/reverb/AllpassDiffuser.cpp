@@ -1,5 +1,7 @@
 #include "engine/reverb/AllpassDiffuser.h"
 
+#include "engine/core/Lanes.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -23,7 +25,18 @@ void AllpassDiffuser::process(const float* input, float* output, int32_t frames)
     while (frames > 0) {
         const int32_t run = std::min(frames, length_ - position_);
         float* cell = buffer_ + position_;
-        for (int32_t k = 0; k < run; ++k) {
+        int32_t k = 0;
+#if ORVAN_HAVE_SSE2_LANES
+        // A run never reaches a cell it wrote, so its samples are independent: four at a time.
+        const Sse2Lanes gain = Sse2Lanes::splat(g);
+        for (; k + 4 <= run; k += 4) {
+            const Sse2Lanes x = Sse2Lanes::load(input + k);
+            const Sse2Lanes y = Sse2Lanes::load(cell + k) - gain * x;
+            (x + gain * y).store(cell + k);
+            y.store(output + k);
+        }
+#endif
+        for (; k < run; ++k) {
             const float x = input[k];
             const float y = cell[k] - g * x;
             cell[k] = x + g * y;

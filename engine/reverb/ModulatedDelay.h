@@ -39,6 +39,9 @@ public:
 
 private:
     void updateDerived();
+    void stepOffsets(float* offsets, int32_t count);
+    static void readPositions(const float* offsets, int32_t wA, int32_t wB, int32_t* rows, float* parts,
+                              int32_t count);
 
     std::unique_ptr<float[]> memory_; // line A then line B, kLineLength + 1 samples each
     float* lineA_ = nullptr;

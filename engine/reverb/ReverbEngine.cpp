@@ -634,11 +634,13 @@ void ReverbEngine::process(float** input, float** output, int32_t frames, bool r
     std::memset(ll, 0, sizeof(float) * static_cast<size_t>(n));
     std::memset(lr, 0, sizeof(float) * static_cast<size_t>(n));
     // The channel assignment swaps every two pairs.
+    float* sums[2 * kPairs];
     for (int32_t p = 0; p < combPairs_; ++p) {
         const bool swapped = (p & 3) >= 2;
-        combs_[2 * p].process(swapped ? lr : ll, n);
-        combs_[2 * p + 1].process(swapped ? ll : lr, n);
+        sums[2 * p] = swapped ? lr : ll;
+        sums[2 * p + 1] = swapped ? ll : lr;
     }
+    TapComb::processBank(combs_, sums, 2 * combPairs_, n);
     for (int32_t p = 0; p < allpassPairs_; ++p) {
         allpasses_[2 * p].process(ll, ll, n);
         allpasses_[2 * p + 1].process(lr, lr, n);

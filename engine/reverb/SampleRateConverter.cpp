@@ -1,5 +1,7 @@
 #include "engine/reverb/SampleRateConverter.h"
 
+#include "engine/core/Lanes.h"
+
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -76,35 +78,70 @@ void SampleRateConverter::clear()
     resetRing();
 }
 
-template <typename Put>
-int32_t SampleRateConverter::interpolate(const float* source, int32_t n, int32_t limit, Put&& put)
+int32_t SampleRateConverter::fill(const float* source, int32_t n, int32_t limit)
 {
-    n = std::clamp(n, 0, largestSource_);
     float* h = history_.get();
     if (sourceRate_ > targetRate_)
         filter_.process(source, h + kKept, n);
     else
         std::memcpy(h + kKept, source, sizeof(float) * static_cast<size_t>(n));
+    const int32_t count = static_cast<int32_t>((n + 1 - position_) / step_ + 1.0);
+    return std::clamp(count, 0, limit);
+}
 
-    const double start = position_;
-    int32_t count = static_cast<int32_t>((n + 1 - start) / step_ + 1.0);
-    count = std::clamp(count, 0, limit);
-    double p = start;
-    for (int32_t k = 0; k < count; ++k) {
+namespace {
+// Catmull-Rom between y0 and y1 at f, over one float or four lanes; the same operations in
+// the same order either way.
+template <class V>
+ORVAN_ALWAYS_INLINE inline V catmullRom(V ym, V y0, V y1, V y2, V f, V half, V twoHalf, V two, V three)
+{
+    return y0 + f * (y1 - ym) * half + f * f * (ym - twoHalf * y0 + two * y1 - half * y2) +
+           f * f * f * (three * (y0 - y1) + y2 - ym) * half;
+}
+} // namespace
+
+void SampleRateConverter::interpolate(double& position, int32_t count, float* out) const
+{
+    const float* h = history_.get();
+    const double step = step_;
+    double p = position;
+    int32_t k = 0;
+#if ORVAN_HAVE_SSE2_LANES
+    // Four outputs at a time: the positions still step one by one, each output's four history
+    // samples are loaded as a row and transposed into one vector per tap.
+    const Sse2Lanes half = Sse2Lanes::splat(0.5f), twoHalf = Sse2Lanes::splat(2.5f);
+    const Sse2Lanes two = Sse2Lanes::splat(2.0f), three = Sse2Lanes::splat(3.0f);
+    for (; k + 4 <= count; k += 4) {
+        const double p0 = p, p1 = p0 + step, p2 = p1 + step, p3 = p2 + step;
+        p = p3 + step;
+        const __m128d low = _mm_setr_pd(p0, p1), high = _mm_setr_pd(p2, p3);
+        const __m128 fLow = _mm_cvtpd_ps(_mm_sub_pd(low, _mm_cvtepi32_pd(_mm_cvttpd_epi32(low))));
+        const __m128 fHigh = _mm_cvtpd_ps(_mm_sub_pd(high, _mm_cvtepi32_pd(_mm_cvttpd_epi32(high))));
+        const Sse2Lanes f{_mm_movelh_ps(fLow, fHigh)};
+        Sse2Lanes ym = Sse2Lanes::load(h + static_cast<int32_t>(p0) - 1);
+        Sse2Lanes y0 = Sse2Lanes::load(h + static_cast<int32_t>(p1) - 1);
+        Sse2Lanes y1 = Sse2Lanes::load(h + static_cast<int32_t>(p2) - 1);
+        Sse2Lanes y2 = Sse2Lanes::load(h + static_cast<int32_t>(p3) - 1);
+        Sse2Lanes::transpose(ym, y0, y1, y2);
+        catmullRom(ym, y0, y1, y2, f, half, twoHalf, two, three).store(out + k);
+    }
+#endif
+    for (; k < count; ++k) {
         const int32_t i = static_cast<int32_t>(p);
         const float f = static_cast<float>(p - i);
-        const float ym = h[i - 1], y0 = h[i], y1 = h[i + 1], y2 = h[i + 2];
-        const float out = y0 + f * (y1 - ym) * 0.5f +
-                          f * f * (ym - 2.5f * y0 + 2.0f * y1 - 0.5f * y2) +
-                          f * f * f * (3.0f * (y0 - y1) + y2 - ym) * 0.5f;
-        put(out);
-        p += step_;
+        out[k] = catmullRom(h[i - 1], h[i], h[i + 1], h[i + 2], f, 0.5f, 2.5f, 2.0f, 3.0f);
+        p += step;
     }
+    position = p;
+}
+
+void SampleRateConverter::finish(double start, int32_t count, int32_t n)
+{
     position_ = start + count * step_ - n;
     if (position_ < 1.0) // only after a clamped count: the oldest kept sample is index 0
         position_ = 1.0;
+    float* h = history_.get();
     std::memmove(h, h + n, sizeof(float) * kKept);
-    return count;
 }
 
 int32_t SampleRateConverter::convert(const float* source, float* destination, int32_t n)
@@ -116,7 +153,13 @@ int32_t SampleRateConverter::convert(const float* source, float* destination, in
     }
     if (!history_)
         return 0;
-    return interpolate(source, n, largestTarget_, [&destination](float v) { *destination++ = v; });
+    n = std::clamp(n, 0, largestSource_);
+    const int32_t count = fill(source, n, largestTarget_);
+    const double start = position_;
+    double p = start;
+    interpolate(p, count, destination);
+    finish(start, count, n);
+    return count;
 }
 
 void SampleRateConverter::convertAdd(const float* source, int32_t n, float* destination, int32_t m)
@@ -131,22 +174,39 @@ void SampleRateConverter::convertAdd(const float* source, int32_t n, float* dest
         return;
     float* ring = ring_.get();
     const int32_t size = ringSize_;
-    int32_t w = writePosition_;
-    interpolate(source, n, size, [&](float v) {
-        ring[w] = v;
-        if (++w >= size)
-            w = 0;
-    });
-    writePosition_ = w;
+    n = std::clamp(n, 0, largestSource_);
+    const int32_t count = fill(source, n, size);
+    const double start = position_;
+    double p = start;
+    // Up to the ring's end, then on from its start.
+    const int32_t first = std::min(count, size - writePosition_);
+    interpolate(p, first, ring + writePosition_);
+    interpolate(p, count - first, ring);
+    writePosition_ = count - first > 0 ? count - first : writePosition_ + first;
+    if (writePosition_ >= size)
+        writePosition_ = 0;
+    finish(start, count, n);
     m = std::clamp(m, 0, size);
-    int32_t r = readPosition_;
-    for (int32_t i = 0; i < m; ++i) {
-        destination[i] += ring[r];
-        ring[r] = 0.0f;
-        if (++r >= size)
-            r = 0;
-    }
-    readPosition_ = r;
+    // Up to the ring's end, then on from its start; each sample taken is cleared.
+    const auto take = [ring, destination](int32_t from, int32_t to, int32_t length) {
+        int32_t i = 0;
+#if ORVAN_HAVE_SSE2_LANES
+        for (; i + 4 <= length; i += 4) {
+            (Sse2Lanes::load(destination + to + i) + Sse2Lanes::load(ring + from + i)).store(destination + to + i);
+            Sse2Lanes::zero().store(ring + from + i);
+        }
+#endif
+        for (; i < length; ++i) {
+            destination[to + i] += ring[from + i];
+            ring[from + i] = 0.0f;
+        }
+    };
+    const int32_t before = std::min(m, size - readPosition_);
+    take(readPosition_, 0, before);
+    take(0, before, m - before);
+    readPosition_ = m - before > 0 ? m - before : readPosition_ + before;
+    if (readPosition_ >= size)
+        readPosition_ = 0;
 }
 
 } // namespace orvan

@@ -37,9 +37,12 @@ public:
 private:
     void configure();
     bool passThrough() const { return !enabled_ || sourceRate_ == targetRate_; }
-    // Fills the history after the kept samples and interpolates; calls put for each output.
-    template <typename Put>
-    int32_t interpolate(const float* source, int32_t n, int32_t limit, Put&& put);
+    // Fills the history after the kept samples and returns how many outputs it gives.
+    int32_t fill(const float* source, int32_t n, int32_t limit);
+    // The next count outputs from the position on, into out; the position moves on.
+    void interpolate(double& position, int32_t count, float* out) const;
+    // After count outputs of n source samples: the position and the kept samples move on.
+    void finish(double start, int32_t count, int32_t n);
     void resetRing();
 
     bool enabled_ = false;
