@@ -85,6 +85,11 @@ int32_t SampleRateConverter::fill(const float* source, int32_t n, int32_t limit)
         filter_.process(source, h + kKept, n);
     else
         std::memcpy(h + kKept, source, sizeof(float) * static_cast<size_t>(n));
+    return outputCount(n, limit);
+}
+
+int32_t SampleRateConverter::outputCount(int32_t n, int32_t limit) const
+{
     const int32_t count = static_cast<int32_t>((n + 1 - position_) / step_ + 1.0);
     return std::clamp(count, 0, limit);
 }
@@ -154,11 +159,35 @@ int32_t SampleRateConverter::convert(const float* source, float* destination, in
     if (!history_)
         return 0;
     n = std::clamp(n, 0, largestSource_);
-    const int32_t count = fill(source, n, largestTarget_);
+    fill(source, n, largestTarget_);
+    return convertFilled(n, destination);
+}
+
+int32_t SampleRateConverter::convertFilled(int32_t n, float* destination)
+{
+    const int32_t count = outputCount(n, largestTarget_);
     const double start = position_;
     double p = start;
     interpolate(p, count, destination);
     finish(start, count, n);
+    return count;
+}
+
+int32_t SampleRateConverter::convertPair(SampleRateConverter& a, SampleRateConverter& b, const float* sourceA,
+                                         const float* sourceB, float* destinationA, float* destinationB, int32_t n)
+{
+    const auto filters = [n](const SampleRateConverter& c) {
+        return !c.passThrough() && c.history_ && c.sourceRate_ > c.targetRate_ && n >= 0 && n <= c.largestSource_;
+    };
+    if (!filters(a) || !filters(b)) {
+        const int32_t count = a.convert(sourceA, destinationA, n);
+        b.convert(sourceB, destinationB, n);
+        return count;
+    }
+    CrossfadeBiquad::processPair(a.filter_, b.filter_, sourceA, sourceB, a.history_.get() + kKept,
+                                 b.history_.get() + kKept, n);
+    const int32_t count = a.convertFilled(n, destinationA);
+    b.convertFilled(n, destinationB);
     return count;
 }
 

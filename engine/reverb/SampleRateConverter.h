@@ -25,6 +25,10 @@ public:
 
     // Returns the number of destination samples written.
     int32_t convert(const float* source, float* destination, int32_t n);
+    // a.convert(sourceA, destinationA, n) and b.convert(sourceB, destinationB, n), with the same
+    // bits; returns a's count. Two converters set up alike share their filters' vector.
+    static int32_t convertPair(SampleRateConverter& a, SampleRateConverter& b, const float* sourceA,
+                               const float* sourceB, float* destinationA, float* destinationB, int32_t n);
     // Converts n source samples into the ring and adds m ring samples into the destination.
     void convertAdd(const float* source, int32_t n, float* destination, int32_t m);
 
@@ -39,6 +43,9 @@ private:
     bool passThrough() const { return !enabled_ || sourceRate_ == targetRate_; }
     // Fills the history after the kept samples and returns how many outputs it gives.
     int32_t fill(const float* source, int32_t n, int32_t limit);
+    int32_t outputCount(int32_t n, int32_t limit) const;
+    // The outputs of the n source samples in the history, into destination.
+    int32_t convertFilled(int32_t n, float* destination);
     // The next count outputs from the position on, into out; the position moves on.
     void interpolate(double& position, int32_t count, float* out) const;
     // After count outputs of n source samples: the position and the kept samples move on.
