@@ -23,7 +23,7 @@ public:
     // Adds the comb's output into the accumulator.
     void process(float* accumulator, int32_t frames);
     // As if combs[i].process(accumulators[i], frames) ran for i = 0 .. count - 1 in turn, with
-    // the same bits: four combs share the lanes of one vector (TapCombBank.cpp).
+    // the same bits: four or eight combs share the lanes of one vector (TapCombKernels.h).
     static void processBank(TapComb* combs, float* const* accumulators, int32_t count, int32_t frames);
     void clear();
 
@@ -38,8 +38,6 @@ private:
     // Takes up a pending tap; false when there is no delay memory.
     bool beginBlock();
     bool readsRing() const { return ring_ && ringLength_ > 0; }
-    // Four combs (null: a silent lane) over frames, each one's values as process() makes them.
-    static void processFour(TapComb* const* combs, float* const* accumulators, int32_t frames);
 
     void updateTapGain();
     int32_t wrapRing(int64_t index, int32_t length) const;
