@@ -627,8 +627,7 @@ void ReverbEngine::process(float** input, float** output, int32_t frames, bool r
         CrossfadeBiquad::processPair(highCut_[0], highCut_[1], ll, lr, ll, lr, n);
     if (lowCutOn_)
         CrossfadeBiquad::processPair(lowCut_[0], lowCut_[1], ll, lr, ll, lr, n);
-    output_[0].convertAdd(ll, n, output[0], frames);
-    output_[1].convertAdd(lr, n, output[1], frames);
+    SampleRateConverter::convertAddPair(output_[0], output_[1], ll, lr, n, output[0], output[1], frames);
 
     dryGain_ = addDry(dryCopy_[0], dryCopy_[1], output[0], output[1], frames, dryGain_, dryTarget_);
 }

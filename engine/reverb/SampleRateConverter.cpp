@@ -103,12 +103,12 @@ ORVAN_ALWAYS_INLINE inline V catmullRom(V ym, V y0, V y1, V y2, V f, V half, V t
     return y0 + f * (y1 - ym) * half + f * f * (ym - twoHalf * y0 + two * y1 - half * y2) +
            f * f * f * (three * (y0 - y1) + y2 - ym) * half;
 }
-} // namespace
 
-void SampleRateConverter::interpolate(double& position, int32_t count, float* out) const
+// C channels whose histories run the same course of positions: each position's index and
+// fraction serve all of them.
+template <int C>
+void interpolateRows(const float* const (&h)[C], double step, double& position, int32_t count, float* const (&out)[C])
 {
-    const float* h = history_.get();
-    const double step = step_;
     double p = position;
     int32_t k = 0;
 #if ORVAN_HAVE_SSE2_LANES
@@ -123,21 +123,43 @@ void SampleRateConverter::interpolate(double& position, int32_t count, float* ou
         const __m128 fLow = _mm_cvtpd_ps(_mm_sub_pd(low, _mm_cvtepi32_pd(_mm_cvttpd_epi32(low))));
         const __m128 fHigh = _mm_cvtpd_ps(_mm_sub_pd(high, _mm_cvtepi32_pd(_mm_cvttpd_epi32(high))));
         const Sse2Lanes f{_mm_movelh_ps(fLow, fHigh)};
-        Sse2Lanes ym = Sse2Lanes::load(h + static_cast<int32_t>(p0) - 1);
-        Sse2Lanes y0 = Sse2Lanes::load(h + static_cast<int32_t>(p1) - 1);
-        Sse2Lanes y1 = Sse2Lanes::load(h + static_cast<int32_t>(p2) - 1);
-        Sse2Lanes y2 = Sse2Lanes::load(h + static_cast<int32_t>(p3) - 1);
-        Sse2Lanes::transpose(ym, y0, y1, y2);
-        catmullRom(ym, y0, y1, y2, f, half, twoHalf, two, three).store(out + k);
+        const int32_t i0 = static_cast<int32_t>(p0) - 1, i1 = static_cast<int32_t>(p1) - 1;
+        const int32_t i2 = static_cast<int32_t>(p2) - 1, i3 = static_cast<int32_t>(p3) - 1;
+#pragma GCC unroll 2
+        for (int c = 0; c < C; ++c) {
+            Sse2Lanes ym = Sse2Lanes::load(h[c] + i0);
+            Sse2Lanes y0 = Sse2Lanes::load(h[c] + i1);
+            Sse2Lanes y1 = Sse2Lanes::load(h[c] + i2);
+            Sse2Lanes y2 = Sse2Lanes::load(h[c] + i3);
+            Sse2Lanes::transpose(ym, y0, y1, y2);
+            catmullRom(ym, y0, y1, y2, f, half, twoHalf, two, three).store(out[c] + k);
+        }
     }
 #endif
     for (; k < count; ++k) {
         const int32_t i = static_cast<int32_t>(p);
         const float f = static_cast<float>(p - i);
-        out[k] = catmullRom(h[i - 1], h[i], h[i + 1], h[i + 2], f, 0.5f, 2.5f, 2.0f, 3.0f);
+#pragma GCC unroll 2
+        for (int c = 0; c < C; ++c)
+            out[c][k] = catmullRom(h[c][i - 1], h[c][i], h[c][i + 1], h[c][i + 2], f, 0.5f, 2.5f, 2.0f, 3.0f);
         p += step;
     }
     position = p;
+}
+
+} // namespace
+
+void SampleRateConverter::interpolate(double& position, int32_t count, float* out) const
+{
+    interpolateRows<1>({history_.get()}, step_, position, count, {out});
+}
+
+bool SampleRateConverter::sameCourse(const SampleRateConverter& o) const
+{
+    return enabled_ == o.enabled_ && sourceRate_ == o.sourceRate_ && targetRate_ == o.targetRate_ &&
+           step_ == o.step_ && position_ == o.position_ && largestSource_ == o.largestSource_ &&
+           largestTarget_ == o.largestTarget_ && ringSize_ == o.ringSize_ && writePosition_ == o.writePosition_ &&
+           readPosition_ == o.readPosition_ && history_ && o.history_;
 }
 
 void SampleRateConverter::finish(double start, int32_t count, int32_t n)
@@ -186,8 +208,17 @@ int32_t SampleRateConverter::convertPair(SampleRateConverter& a, SampleRateConve
     }
     CrossfadeBiquad::processPair(a.filter_, b.filter_, sourceA, sourceB, a.history_.get() + kKept,
                                  b.history_.get() + kKept, n);
-    const int32_t count = a.convertFilled(n, destinationA);
-    b.convertFilled(n, destinationB);
+    if (!a.sameCourse(b)) {
+        const int32_t count = a.convertFilled(n, destinationA);
+        b.convertFilled(n, destinationB);
+        return count;
+    }
+    const int32_t count = a.outputCount(n, a.largestTarget_);
+    const double start = a.position_;
+    double p = start;
+    interpolateRows<2>({a.history_.get(), b.history_.get()}, a.step_, p, count, {destinationA, destinationB});
+    a.finish(start, count, n);
+    b.finish(start, count, n);
     return count;
 }
 
@@ -201,23 +232,69 @@ void SampleRateConverter::convertAdd(const float* source, int32_t n, float* dest
     }
     if (!history_ || !ring_ || ringSize_ <= 0)
         return;
-    float* ring = ring_.get();
-    const int32_t size = ringSize_;
     n = std::clamp(n, 0, largestSource_);
-    const int32_t count = fill(source, n, size);
+    const int32_t count = fill(source, n, ringSize_);
     const double start = position_;
     double p = start;
     // Up to the ring's end, then on from its start.
-    const int32_t first = std::min(count, size - writePosition_);
+    const int32_t first = std::min(count, ringSize_ - writePosition_);
+    float* ring = ring_.get();
     interpolate(p, first, ring + writePosition_);
     interpolate(p, count - first, ring);
-    writePosition_ = count - first > 0 ? count - first : writePosition_ + first;
-    if (writePosition_ >= size)
-        writePosition_ = 0;
+    advanceWrite(count, first);
     finish(start, count, n);
-    m = std::clamp(m, 0, size);
-    // Up to the ring's end, then on from its start; each sample taken is cleared.
-    const auto take = [ring, destination](int32_t from, int32_t to, int32_t length) {
+    take(destination, m);
+}
+
+void SampleRateConverter::convertAddPair(SampleRateConverter& a, SampleRateConverter& b, const float* sourceA,
+                                         const float* sourceB, int32_t n, float* destinationA, float* destinationB,
+                                         int32_t m)
+{
+    if (a.passThrough() || !a.ring_ || a.ringSize_ <= 0 || !a.sameCourse(b) || !b.ring_ || n < 0 ||
+        n > a.largestSource_) {
+        a.convertAdd(sourceA, n, destinationA, m);
+        b.convertAdd(sourceB, n, destinationB, m);
+        return;
+    }
+    if (a.sourceRate_ > a.targetRate_) {
+        CrossfadeBiquad::processPair(a.filter_, b.filter_, sourceA, sourceB, a.history_.get() + kKept,
+                                     b.history_.get() + kKept, n);
+    } else {
+        std::memcpy(a.history_.get() + kKept, sourceA, sizeof(float) * static_cast<size_t>(n));
+        std::memcpy(b.history_.get() + kKept, sourceB, sizeof(float) * static_cast<size_t>(n));
+    }
+    const int32_t count = a.outputCount(n, a.ringSize_);
+    const double start = a.position_;
+    double p = start;
+    const int32_t first = std::min(count, a.ringSize_ - a.writePosition_);
+    float* const ringA = a.ring_.get();
+    float* const ringB = b.ring_.get();
+    interpolateRows<2>({a.history_.get(), b.history_.get()}, a.step_, p, first,
+                       {ringA + a.writePosition_, ringB + b.writePosition_});
+    interpolateRows<2>({a.history_.get(), b.history_.get()}, a.step_, p, count - first, {ringA, ringB});
+    for (SampleRateConverter* c : {&a, &b}) {
+        c->advanceWrite(count, first);
+        c->finish(start, count, n);
+    }
+    a.take(destinationA, m);
+    b.take(destinationB, m);
+}
+
+// After count outputs written, first of them up to the ring's end.
+void SampleRateConverter::advanceWrite(int32_t count, int32_t first)
+{
+    writePosition_ = count - first > 0 ? count - first : writePosition_ + first;
+    if (writePosition_ >= ringSize_)
+        writePosition_ = 0;
+}
+
+// Adds m ring samples into destination, up to the ring's end, then on from its start; each
+// sample taken is cleared.
+void SampleRateConverter::take(float* destination, int32_t m)
+{
+    float* const ring = ring_.get();
+    m = std::clamp(m, 0, ringSize_);
+    const auto add = [ring, destination](int32_t from, int32_t to, int32_t length) {
         int32_t i = 0;
 #if ORVAN_HAVE_SSE2_LANES
         for (; i + 4 <= length; i += 4) {
@@ -230,11 +307,11 @@ void SampleRateConverter::convertAdd(const float* source, int32_t n, float* dest
             ring[from + i] = 0.0f;
         }
     };
-    const int32_t before = std::min(m, size - readPosition_);
-    take(readPosition_, 0, before);
-    take(0, before, m - before);
+    const int32_t before = std::min(m, ringSize_ - readPosition_);
+    add(readPosition_, 0, before);
+    add(0, before, m - before);
     readPosition_ = m - before > 0 ? m - before : readPosition_ + before;
-    if (readPosition_ >= size)
+    if (readPosition_ >= ringSize_)
         readPosition_ = 0;
 }
 

@@ -31,6 +31,10 @@ public:
                                const float* sourceB, float* destinationA, float* destinationB, int32_t n);
     // Converts n source samples into the ring and adds m ring samples into the destination.
     void convertAdd(const float* source, int32_t n, float* destination, int32_t m);
+    // a.convertAdd(sourceA, n, destinationA, m) and b.convertAdd(sourceB, n, destinationB, m),
+    // with the same bits; two converters on the same course share their positions.
+    static void convertAddPair(SampleRateConverter& a, SampleRateConverter& b, const float* sourceA,
+                               const float* sourceB, int32_t n, float* destinationA, float* destinationB, int32_t m);
 
     float sourceRate() const { return sourceRate_; }
     float targetRate() const { return targetRate_; }
@@ -50,6 +54,10 @@ private:
     void interpolate(double& position, int32_t count, float* out) const;
     // After count outputs of n source samples: the position and the kept samples move on.
     void finish(double start, int32_t count, int32_t n);
+    void advanceWrite(int32_t count, int32_t first);
+    void take(float* destination, int32_t m);
+    // Set up alike and at the same point: the same positions lie ahead of both.
+    bool sameCourse(const SampleRateConverter& other) const;
     void resetRing();
 
     bool enabled_ = false;
