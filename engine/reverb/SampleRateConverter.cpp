@@ -1,6 +1,7 @@
 #include "engine/reverb/SampleRateConverter.h"
 
-#include "engine/core/Lanes.h"
+#include "engine/core/CpuLanes.h"
+#include "engine/reverb/SampleRateKernels.h"
 
 #include <algorithm>
 #include <cstring>
@@ -95,58 +96,26 @@ int32_t SampleRateConverter::outputCount(int32_t n, int32_t limit) const
 }
 
 namespace {
-// Catmull-Rom between y0 and y1 at f, over one float or four lanes; the same operations in
-// the same order either way.
-template <class V>
-ORVAN_ALWAYS_INLINE inline V catmullRom(V ym, V y0, V y1, V y2, V f, V half, V twoHalf, V two, V three)
-{
-    return y0 + f * (y1 - ym) * half + f * f * (ym - twoHalf * y0 + two * y1 - half * y2) +
-           f * f * f * (three * (y0 - y1) + y2 - ym) * half;
-}
-
-// C channels whose histories run the same course of positions: each position's index and
-// fraction serve all of them.
+// count outputs of C histories on one course of positions, eight at a time where the CPU has
+// AVX2, else four.
 template <int C>
 void interpolateRows(const float* const (&h)[C], double step, double& position, int32_t count, float* const (&out)[C])
 {
-    double p = position;
-    int32_t k = 0;
-#if ORVAN_HAVE_SSE2_LANES
-    // Four outputs at a time: the positions still step one by one, each output's four history
-    // samples are loaded as a row and transposed into one vector per tap.
-    const Sse2Lanes half = Sse2Lanes::splat(0.5f), twoHalf = Sse2Lanes::splat(2.5f);
-    const Sse2Lanes two = Sse2Lanes::splat(2.0f), three = Sse2Lanes::splat(3.0f);
-    for (; k + 4 <= count; k += 4) {
-        const double p0 = p, p1 = p0 + step, p2 = p1 + step, p3 = p2 + step;
-        p = p3 + step;
-        const __m128d low = _mm_setr_pd(p0, p1), high = _mm_setr_pd(p2, p3);
-        const __m128 fLow = _mm_cvtpd_ps(_mm_sub_pd(low, _mm_cvtepi32_pd(_mm_cvttpd_epi32(low))));
-        const __m128 fHigh = _mm_cvtpd_ps(_mm_sub_pd(high, _mm_cvtepi32_pd(_mm_cvttpd_epi32(high))));
-        const Sse2Lanes f{_mm_movelh_ps(fLow, fHigh)};
-        const int32_t i0 = static_cast<int32_t>(p0) - 1, i1 = static_cast<int32_t>(p1) - 1;
-        const int32_t i2 = static_cast<int32_t>(p2) - 1, i3 = static_cast<int32_t>(p3) - 1;
-#pragma GCC unroll 2
-        for (int c = 0; c < C; ++c) {
-            Sse2Lanes ym = Sse2Lanes::load(h[c] + i0);
-            Sse2Lanes y0 = Sse2Lanes::load(h[c] + i1);
-            Sse2Lanes y1 = Sse2Lanes::load(h[c] + i2);
-            Sse2Lanes y2 = Sse2Lanes::load(h[c] + i3);
-            Sse2Lanes::transpose(ym, y0, y1, y2);
-            catmullRom(ym, y0, y1, y2, f, half, twoHalf, two, three).store(out[c] + k);
-        }
+#if ORVAN_HAVE_AVX2_DISPATCH
+    if (avx2LanesEnabled()) {
+        if constexpr (C == 1)
+            src::interpolateOneAvx2(h, step, position, count, out);
+        else
+            src::interpolateTwoAvx2(h, step, position, count, out);
+        return;
     }
 #endif
-    for (; k < count; ++k) {
-        const int32_t i = static_cast<int32_t>(p);
-        const float f = static_cast<float>(p - i);
-#pragma GCC unroll 2
-        for (int c = 0; c < C; ++c)
-            out[c][k] = catmullRom(h[c][i - 1], h[c][i], h[c][i + 1], h[c][i + 2], f, 0.5f, 2.5f, 2.0f, 3.0f);
-        p += step;
-    }
-    position = p;
+#if ORVAN_HAVE_SSE2_LANES
+    src::interpolateRows<Sse2Lanes, C>(h, step, position, count, out);
+#else
+    src::interpolateRows<float, C>(h, step, position, count, out);
+#endif
 }
-
 } // namespace
 
 void SampleRateConverter::interpolate(double& position, int32_t count, float* out) const

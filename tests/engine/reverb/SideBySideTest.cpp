@@ -266,7 +266,7 @@ struct OneSampleConverter {
     }
 };
 
-TEST(SampleRateConverterSideBySide, ConvertsAsTheOneSampleInterpolation)
+TEST_P(LanesOnAndOff, ConverterInterpolatesAsTheOneSampleLoop)
 {
     const struct {
         float from, to;
@@ -297,6 +297,34 @@ TEST(SampleRateConverterSideBySide, ConvertsAsTheOneSampleInterpolation)
                 EXPECT_EQ(std::memcmp(outA.data(), expected.data(), sizeof(float) * expected.size()), 0)
                     << c.from << " to " << c.to << ", block " << frames;
                 EXPECT_EQ(std::memcmp(outB.data(), outSingle.data(), sizeof(float) * static_cast<size_t>(n)), 0);
+            }
+    }
+}
+
+TEST_P(LanesOnAndOff, ConverterPairAddsAsEachConverterAlone)
+{
+    for (float to : {44100.0f, 48000.0f, 96000.0f}) {
+        SampleRateConverter pair[2], single[2];
+        for (SampleRateConverter* s : {&pair[0], &pair[1], &single[0], &single[1]}) {
+            s->setSourceRate(22050.0f);
+            s->setTargetRate(to);
+            ASSERT_TRUE(s->allocate(300, 1400));
+            s->enable();
+        }
+        RuntimeRandom random(9);
+        std::vector<float> a(300), b(300), outPair(2 * 1400), outSingle(2 * 1400);
+        for (int32_t round = 0; round < 3; ++round)
+            for (int32_t frames : kBlocks) {
+                fillNoise(random, a.data(), a.size());
+                fillNoise(random, b.data(), b.size());
+                fillNoise(random, outPair.data(), outPair.size());
+                outSingle = outPair;
+                const int32_t m = static_cast<int32_t>(frames * to / 22050.0f);
+                SampleRateConverter::convertAddPair(pair[0], pair[1], a.data(), b.data(), frames, outPair.data(),
+                                                    outPair.data() + 1400, m);
+                single[0].convertAdd(a.data(), frames, outSingle.data(), m);
+                single[1].convertAdd(b.data(), frames, outSingle.data() + 1400, m);
+                ASSERT_TRUE(sameBits(outPair, outSingle)) << "to " << to << ", block " << frames;
             }
     }
 }
