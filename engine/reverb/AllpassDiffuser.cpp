@@ -1,6 +1,6 @@
 #include "engine/reverb/AllpassDiffuser.h"
 
-#include "engine/core/Lanes.h"
+#include "engine/reverb/RunKernels.h"
 
 #include <algorithm>
 #include <cstring>
@@ -24,24 +24,8 @@ void AllpassDiffuser::process(const float* input, float* output, int32_t frames)
     const float g = gain_;
     while (frames > 0) {
         const int32_t run = std::min(frames, length_ - position_);
-        float* cell = buffer_ + position_;
-        int32_t k = 0;
-#if ORVAN_HAVE_SSE2_LANES
-        // A run never reaches a cell it wrote, so its samples are independent: four at a time.
-        const Sse2Lanes gain = Sse2Lanes::splat(g);
-        for (; k + 4 <= run; k += 4) {
-            const Sse2Lanes x = Sse2Lanes::load(input + k);
-            const Sse2Lanes y = Sse2Lanes::load(cell + k) - gain * x;
-            (x + gain * y).store(cell + k);
-            y.store(output + k);
-        }
-#endif
-        for (; k < run; ++k) {
-            const float x = input[k];
-            const float y = cell[k] - g * x;
-            cell[k] = x + g * y;
-            output[k] = y;
-        }
+        // A run never reaches a cell it wrote, so its samples are independent.
+        runs::allpass(buffer_ + position_, input, output, run, g);
         input += run;
         output += run;
         frames -= run;

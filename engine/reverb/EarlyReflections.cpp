@@ -1,6 +1,7 @@
 #include "engine/reverb/EarlyReflections.h"
 
 #include "engine/core/Lanes.h"
+#include "engine/reverb/RunKernels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -193,22 +194,7 @@ void EarlyReflections::scatter(const float* source, int32_t position, float toLe
     float* ring = ring_.get();
     while (frames > 0) {
         const int32_t run = std::min(frames, used_ - position);
-        float* frame = ring + 2 * position;
-        int32_t k = 0;
-#if ORVAN_HAVE_SSE2_LANES
-        // Four frames at a time: {s0, s0, s1, s1} x {left, right, left, right} and the next two.
-        const __m128 gains = _mm_setr_ps(toLeft, toRight, toLeft, toRight);
-        for (; k + 4 <= run; k += 4) {
-            const __m128 s = _mm_loadu_ps(source + k);
-            float* f = frame + 2 * k;
-            _mm_storeu_ps(f, _mm_add_ps(_mm_loadu_ps(f), _mm_mul_ps(_mm_unpacklo_ps(s, s), gains)));
-            _mm_storeu_ps(f + 4, _mm_add_ps(_mm_loadu_ps(f + 4), _mm_mul_ps(_mm_unpackhi_ps(s, s), gains)));
-        }
-#endif
-        for (; k < run; ++k) {
-            frame[2 * k] += source[k] * toLeft;
-            frame[2 * k + 1] += source[k] * toRight;
-        }
+        runs::scatter(ring + 2 * position, source, run, toLeft, toRight);
         source += run;
         frames -= run;
         position += run;
