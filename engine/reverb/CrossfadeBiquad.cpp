@@ -1,6 +1,7 @@
 #include "engine/reverb/CrossfadeBiquad.h"
 
-#include "engine/core/Lanes.h"
+#include "engine/core/CpuLanes.h"
+#include "engine/reverb/BiquadKernels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -76,45 +77,20 @@ void CrossfadeBiquad::run(Set& set, const float* input, float* output, int32_t f
     set.s2 = s2;
 }
 
-// Lanes 0 and 1 carry the two sets; four samples are loaded and stored at a time, and each
-// sample's update is the scalar one in both lanes.
 void CrossfadeBiquad::runPair(Set& a, Set& b, const float* inputA, const float* inputB, float* outputA,
                               float* outputB, int32_t frames)
 {
-    int32_t i = 0;
-#if ORVAN_HAVE_SSE2_LANES
-    const auto both = [](float x, float y) { return _mm_unpacklo_ps(_mm_set_ss(x), _mm_set_ss(y)); };
-    const __m128 b0 = both(a.b0, b.b0), b1 = both(a.b1, b.b1), b2 = both(a.b2, b.b2);
-    const __m128 f1 = both(a.f1, b.f1), f2 = both(a.f2, b.f2);
-    __m128 s1 = both(a.s1, b.s1), s2 = both(a.s2, b.s2);
-    const auto step = [&](__m128 x) ORVAN_ALWAYS_INLINE {
-        const __m128 w = _mm_add_ps(_mm_add_ps(x, _mm_mul_ps(f1, s1)), _mm_mul_ps(f2, s2));
-        const __m128 y = _mm_add_ps(_mm_add_ps(_mm_mul_ps(b0, w), _mm_mul_ps(b1, s1)), _mm_mul_ps(b2, s2));
-        s2 = s1;
-        s1 = w;
-        return y;
-    };
-    for (; i + 4 <= frames; i += 4) {
-        const __m128 xa = _mm_loadu_ps(inputA + i), xb = _mm_loadu_ps(inputB + i);
-        const __m128 low = _mm_unpacklo_ps(xa, xb), high = _mm_unpackhi_ps(xa, xb); // {a0, b0, a1, b1}, ..
-        const __m128 y0 = step(low);
-        const __m128 y1 = step(_mm_movehl_ps(low, low));
-        const __m128 y2 = step(high);
-        const __m128 y3 = step(_mm_movehl_ps(high, high));
-        const __m128 first = _mm_movelh_ps(y0, y1), second = _mm_movelh_ps(y2, y3); // {a0, b0, a1, b1}, ..
-        _mm_storeu_ps(outputA + i, _mm_shuffle_ps(first, second, _MM_SHUFFLE(2, 0, 2, 0)));
-        _mm_storeu_ps(outputB + i, _mm_shuffle_ps(first, second, _MM_SHUFFLE(3, 1, 3, 1)));
-    }
-    alignas(16) float state[4];
-    _mm_store_ps(state, s1);
-    a.s1 = state[0];
-    b.s1 = state[1];
-    _mm_store_ps(state, s2);
-    a.s2 = state[0];
-    b.s2 = state[1];
+    int32_t done = 0;
+#if ORVAN_HAVE_AVX2_DISPATCH
+    if (avx2LanesEnabled())
+        done = biquad::runPairFoursAvx2(a, b, inputA, inputB, outputA, outputB, frames);
+    else
 #endif
-    run(a, inputA + i, outputA + i, frames - i);
-    run(b, inputB + i, outputB + i, frames - i);
+#if ORVAN_HAVE_SSE2_LANES
+        done = biquad::runPairFours(a, b, inputA, inputB, outputA, outputB, frames);
+#endif
+    run(a, inputA + done, outputA + done, frames - done);
+    run(b, inputB + done, outputB + done, frames - done);
 }
 
 void CrossfadeBiquad::processPair(CrossfadeBiquad& a, CrossfadeBiquad& b, const float* inputA, const float* inputB,

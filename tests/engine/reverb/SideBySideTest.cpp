@@ -192,7 +192,7 @@ TEST(ModulatedDelaySideBySide, MatchesTheOneSampleUpdateAcrossTheLineWrap)
     }
 }
 
-TEST(CrossfadeBiquadSideBySide, PairMatchesEachFilterAlone)
+TEST_P(LanesOnAndOff, BiquadPairMatchesEachFilterAlone)
 {
     CrossfadeBiquad pair[2], single[2];
     for (CrossfadeBiquad* set : {pair, single}) {
@@ -341,6 +341,7 @@ TEST(ReverbEngineSideBySide, EightLanesGiveTheBitsOfFour)
                 ASSERT_TRUE(createReverbEngine(engine, 48000.0f, 512, quality, 0));
                 engine->setRoomType(type);
                 engine->setEarlyDiffusion(0.6f);
+                engine->setCutSwitches(true, true);
                 engine->setDry(0.5f);
                 RuntimeRandom random(11);
                 std::vector<float> l(512), r(512);
