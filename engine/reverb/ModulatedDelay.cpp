@@ -1,6 +1,7 @@
 #include "engine/reverb/ModulatedDelay.h"
 
-#include "engine/core/Lanes.h"
+#include "engine/core/CpuLanes.h"
+#include "engine/reverb/ModulatedDelayKernels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -138,9 +139,9 @@ void ModulatedDelay::process(const float* inputA, const float* inputB, float* ou
 
     // Per sample i of a stretch: offsets[2i], offsets[2i + 1] for lines A and B (one more pair
     // for the sample after), read rows[2i], rows[2i + 1] with fractions parts[2i], parts[2i + 1].
-    alignas(16) float offsets[2 * kStretch + 4];
-    alignas(16) int32_t rows[2 * kStretch];
-    alignas(16) float parts[2 * kStretch];
+    alignas(32) float offsets[2 * kStretch + 8];
+    alignas(32) int32_t rows[2 * kStretch];
+    alignas(32) float parts[2 * kStretch];
     offsets[0] = modA_;
     offsets[1] = modB_;
 
@@ -204,34 +205,24 @@ void ModulatedDelay::process(const float* inputA, const float* inputB, float* ou
     dampB_ = zB;
 }
 
-// offsets[2 (i + 1)] and offsets[2 (i + 1) + 1] from the oscillators' step i, i < count: the
-// offset (step + 1) x half depth, kept within 0 .. the full depth so the taps stay inside the
-// line whatever the oscillators give.
+// offsets[2 (i + 1) + line] from the oscillators' step i, i < count (ModulatedDelayKernels.h).
 void ModulatedDelay::stepOffsets(float* offsets, int32_t count)
 {
 #if ORVAN_HAVE_SSE2_LANES
-    __m128d y1 = _mm_setr_pd(lfoA_.y1_, lfoB_.y1_);
-    __m128d y2 = _mm_setr_pd(lfoA_.y2_, lfoB_.y2_);
-    __m128d y = _mm_setr_pd(lfoA_.y_, lfoB_.y_);
-    const __m128d twoCos = _mm_setr_pd(lfoA_.twoCos_, lfoB_.twoCos_);
-    const __m128d one = _mm_set1_pd(1.0);
-    const __m128 half = _mm_setr_ps(halfA_, halfB_, 0.0f, 0.0f);
-    const __m128 zero = _mm_setzero_ps();
-    const __m128 full = _mm_setr_ps(2.0f * halfA_, 2.0f * halfB_, 0.0f, 0.0f);
-    for (int32_t i = 1; i <= count; ++i) {
-        y = _mm_sub_pd(_mm_mul_pd(twoCos, y1), y2);
-        y2 = y1;
-        y1 = y;
-        // std::clamp(v, 0, full): v < 0 ? 0 : full < v ? full : v.
-        const __m128 v = _mm_mul_ps(_mm_cvtpd_ps(_mm_add_pd(y, one)), half);
-        _mm_storel_pi(reinterpret_cast<__m64*>(offsets + 2 * i), _mm_min_ps(full, _mm_max_ps(zero, v)));
-    }
-    lfoA_.y_ = _mm_cvtsd_f64(y);
-    lfoB_.y_ = _mm_cvtsd_f64(_mm_unpackhi_pd(y, y));
-    lfoA_.y1_ = _mm_cvtsd_f64(y1);
-    lfoB_.y1_ = _mm_cvtsd_f64(_mm_unpackhi_pd(y1, y1));
-    lfoA_.y2_ = _mm_cvtsd_f64(y2);
-    lfoB_.y2_ = _mm_cvtsd_f64(_mm_unpackhi_pd(y2, y2));
+    moddelay::Sweep s{{lfoA_.y_, lfoB_.y_}, {lfoA_.y1_, lfoB_.y1_}, {lfoA_.y2_, lfoB_.y2_},
+                      {lfoA_.twoCos_, lfoB_.twoCos_}, {halfA_, halfB_}};
+#if ORVAN_HAVE_AVX2_DISPATCH
+    if (avx2LanesEnabled())
+        moddelay::stepOffsetsAvx2(s, offsets, count);
+    else
+#endif
+        moddelay::stepOffsets(s, offsets, count);
+    lfoA_.y_ = s.y[0];
+    lfoB_.y_ = s.y[1];
+    lfoA_.y1_ = s.y1[0];
+    lfoB_.y1_ = s.y1[1];
+    lfoA_.y2_ = s.y2[0];
+    lfoB_.y2_ = s.y2[1];
 #else
     for (int32_t i = 1; i <= count; ++i) {
         offsets[2 * i] = std::clamp(static_cast<float>(lfoA_.step() + 1.0) * halfA_, 0.0f, 2.0f * halfA_);
@@ -240,47 +231,16 @@ void ModulatedDelay::stepOffsets(float* offsets, int32_t count)
 #endif
 }
 
-// For sample i < count, with write positions wA + i and wB + i: the position p = write - offset
-// (one line length on when below 1), its row r (integer part, within 1 .. the line length) and
-// the fraction p - r.
 void ModulatedDelay::readPositions(const float* offsets, int32_t wA, int32_t wB, int32_t* rows, float* parts,
                                    int32_t count)
 {
-    const float top = static_cast<float>(kLineLength);
-    int32_t i = 0;
-#if ORVAN_HAVE_SSE2_LANES
-    __m128 write = _mm_setr_ps(static_cast<float>(wA), static_cast<float>(wB), static_cast<float>(wA + 1),
-                               static_cast<float>(wB + 1));
-    const __m128 two = _mm_set1_ps(2.0f);
-    const __m128 one = _mm_set1_ps(1.0f);
-    const __m128 tops = _mm_set1_ps(top);
-    const __m128i lowest = _mm_set1_epi32(1);
-    const __m128i highest = _mm_set1_epi32(kLineLength);
-    for (; i + 2 <= count; i += 2) {
-        __m128 p = _mm_sub_ps(write, _mm_loadu_ps(offsets + 2 * i));
-        const __m128 below = _mm_cmplt_ps(p, one);
-        p = _mm_or_ps(_mm_and_ps(below, _mm_add_ps(p, tops)), _mm_andnot_ps(below, p));
-        __m128i r = _mm_cvttps_epi32(p);
-        __m128i under = _mm_cmplt_epi32(r, lowest);
-        r = _mm_or_si128(_mm_and_si128(under, lowest), _mm_andnot_si128(under, r));
-        const __m128i over = _mm_cmpgt_epi32(r, highest);
-        r = _mm_or_si128(_mm_and_si128(over, highest), _mm_andnot_si128(over, r));
-        _mm_store_si128(reinterpret_cast<__m128i*>(rows + 2 * i), r);
-        _mm_store_ps(parts + 2 * i, _mm_sub_ps(p, _mm_cvtepi32_ps(r)));
-        write = _mm_add_ps(write, two);
+#if ORVAN_HAVE_AVX2_DISPATCH
+    if (avx2LanesEnabled()) {
+        moddelay::readPositionsAvx2(offsets, wA, wB, rows, parts, count, kLineLength);
+        return;
     }
 #endif
-    for (; i < count; ++i) {
-        const int32_t w[2] = {wA + i, wB + i};
-        for (int32_t line = 0; line < 2; ++line) {
-            float p = static_cast<float>(w[line]) - offsets[2 * i + line];
-            if (p < 1.0f)
-                p += top;
-            const int32_t r = std::clamp(static_cast<int32_t>(p), 1, kLineLength);
-            rows[2 * i + line] = r;
-            parts[2 * i + line] = p - static_cast<float>(r);
-        }
-    }
+    moddelay::readPositions(offsets, wA, wB, rows, parts, count, kLineLength);
 }
 
 } // namespace orvan

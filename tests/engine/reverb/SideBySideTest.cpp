@@ -156,7 +156,7 @@ struct OneSampleDelay {
     }
 };
 
-TEST(ModulatedDelaySideBySide, MatchesTheOneSampleUpdateAcrossTheLineWrap)
+TEST_P(LanesOnAndOff, ModulatedDelayMatchesTheOneSampleUpdateAcrossTheLineWrap)
 {
     const struct {
         float rate, msA, msB, rateA, rateB, depthA, depthB, damping;
