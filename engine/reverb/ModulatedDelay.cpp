@@ -156,30 +156,9 @@ void ModulatedDelay::process(const float* inputA, const float* inputB, float* ou
         stepOffsets(offsets, run);
         readPositions(offsets, wA, wB, rows, parts, run);
 
-        const float* inA = inputA + done;
-        const float* inB = inputB + done;
-        float* outA = outputA + done;
-        float* outB = outputB + done;
-        float* const writeA = a + wA;
-        float* const writeB = b + wB;
-        float* const backIntoA = a + fA;
-        float* const backIntoB = b + fB;
-        for (int32_t i = 0; i < run; ++i) {
-            const float sampleA = inA[i], sampleB = inB[i];
-            const int32_t rA = rows[2 * i], rB = rows[2 * i + 1];
-            const float tapA = a[rA - 1] + parts[2 * i] * (a[rA] - a[rA - 1]);
-            writeA[i] += sampleA;
-            zA = tapA * k1 + zA * k2;
-            const float backA = zA * gA;
-            const float tapB = b[rB - 1] + parts[2 * i + 1] * (b[rB] - b[rB - 1]);
-            writeB[i] += sampleB;
-            zB = tapB * k1 + zB * k2;
-            const float backB = zB * gB;
-            backIntoA[i] = -backB;
-            backIntoB[i] = -backA;
-            outA[i] = tapA;
-            outB[i] = tapB;
-        }
+        const moddelay::Stretch t{a, b, a + wA, b + wB, a + fA, b + fB,
+                                  inputA + done, inputB + done, outputA + done, outputB + done};
+        runLines(t, rows, parts, run, k1, k2, gA, gB, zA, zB);
 
         fA += run;
         fB += run;
@@ -227,6 +206,36 @@ void ModulatedDelay::stepOffsets(float* offsets, int32_t count)
     for (int32_t i = 1; i <= count; ++i) {
         offsets[2 * i] = std::clamp(static_cast<float>(lfoA_.step() + 1.0) * halfA_, 0.0f, 2.0f * halfA_);
         offsets[2 * i + 1] = std::clamp(static_cast<float>(lfoB_.step() + 1.0) * halfB_, 0.0f, 2.0f * halfB_);
+    }
+#endif
+}
+
+void ModulatedDelay::runLines(const moddelay::Stretch& t, const int32_t* rows, const float* parts, int32_t run,
+                              float k1, float k2, float gA, float gB, float& zA, float& zB)
+{
+#if ORVAN_HAVE_AVX2_DISPATCH
+    if (avx2LanesEnabled()) {
+        moddelay::runLinesAvx2(t, rows, parts, run, k1, k2, gA, gB, zA, zB);
+        return;
+    }
+#endif
+#if ORVAN_HAVE_SSE2_LANES
+    moddelay::runLines(t, rows, parts, run, k1, k2, gA, gB, zA, zB);
+#else
+    for (int32_t i = 0; i < run; ++i) {
+        const int32_t rA = rows[2 * i], rB = rows[2 * i + 1];
+        const float tapA = t.a[rA - 1] + parts[2 * i] * (t.a[rA] - t.a[rA - 1]);
+        t.writeA[i] += t.inA[i];
+        zA = tapA * k1 + zA * k2;
+        const float backA = zA * gA;
+        const float tapB = t.b[rB - 1] + parts[2 * i + 1] * (t.b[rB] - t.b[rB - 1]);
+        t.writeB[i] += t.inB[i];
+        zB = tapB * k1 + zB * k2;
+        const float backB = zB * gB;
+        t.backIntoA[i] = -backB;
+        t.backIntoB[i] = -backA;
+        t.outA[i] = tapA;
+        t.outB[i] = tapB;
     }
 #endif
 }

@@ -22,6 +22,21 @@ struct Sweep {
     float half[2];
 };
 
+// One stretch's rows: the two lines, the cells of the write and the feedback positions on, and
+// the input and output on.
+struct Stretch {
+    const float* a;
+    const float* b;
+    float* writeA;
+    float* writeB;
+    float* backIntoA;
+    float* backIntoB;
+    const float* inA;
+    const float* inB;
+    float* outA;
+    float* outB;
+};
+
 namespace {
 
 // For sample i < count of lines A and B, with write positions wA + i and wB + i: the position
@@ -115,9 +130,45 @@ inline void readPositions(const float* offsets, int32_t wA, int32_t wB, int32_t*
     readPositionsFrom(i, offsets, wA, wB, rows, parts, count, length);
 }
 
+#if ORVAN_HAVE_SSE2_LANES
+// One stretch of both lines, sample by sample in the order of the one-sample update (a read may
+// fall on a sample written a moment before), lines A and B in lanes 0 and 1: tap = lo + f (hi -
+// lo); the input adds at the write position; z = tap k1 + z k2; each line's damped tap, scaled
+// by its gain and inverted, replaces the sample at the other line's feedback position.
+inline void runLines(const Stretch& t, const int32_t* rows, const float* parts, int32_t run, float k1, float k2,
+                     float gA, float gB, float& zA, float& zB)
+{
+    const __m128 k1s = _mm_set1_ps(k1), k2s = _mm_set1_ps(k2);
+    const __m128 gains = _mm_setr_ps(gA, gB, 0.0f, 0.0f);
+    const __m128 sign = _mm_set1_ps(-0.0f);
+    __m128 z = _mm_setr_ps(zA, zB, 0.0f, 0.0f);
+    for (int32_t i = 0; i < run; ++i) {
+        const float* const a = t.a;
+        const float* const b = t.b;
+        const int32_t rA = rows[2 * i], rB = rows[2 * i + 1];
+        const __m128 lo = _mm_unpacklo_ps(_mm_load_ss(a + rA - 1), _mm_load_ss(b + rB - 1));
+        const __m128 hi = _mm_unpacklo_ps(_mm_load_ss(a + rA), _mm_load_ss(b + rB));
+        const __m128 f = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(parts + 2 * i)));
+        const __m128 tap = _mm_add_ps(lo, _mm_mul_ps(f, _mm_sub_ps(hi, lo)));
+        t.writeA[i] += t.inA[i];
+        t.writeB[i] += t.inB[i];
+        z = _mm_add_ps(_mm_mul_ps(tap, k1s), _mm_mul_ps(z, k2s));
+        const __m128 back = _mm_xor_ps(_mm_mul_ps(z, gains), sign);
+        _mm_store_ss(t.backIntoA + i, _mm_shuffle_ps(back, back, _MM_SHUFFLE(1, 1, 1, 1)));
+        _mm_store_ss(t.backIntoB + i, back);
+        _mm_store_ss(t.outA + i, tap);
+        _mm_store_ss(t.outB + i, _mm_shuffle_ps(tap, tap, _MM_SHUFFLE(1, 1, 1, 1)));
+    }
+    zA = _mm_cvtss_f32(z);
+    zB = _mm_cvtss_f32(_mm_shuffle_ps(z, z, _MM_SHUFFLE(1, 1, 1, 1)));
+}
+#endif
+
 } // namespace
 
 #if ORVAN_HAVE_AVX2_DISPATCH
+void runLinesAvx2(const Stretch& t, const int32_t* rows, const float* parts, int32_t run, float k1, float k2, float gA,
+                  float gB, float& zA, float& zB);
 // stepOffsets and readPositions built for AVX2; only where avx2LanesEnabled().
 void stepOffsetsAvx2(Sweep& s, float* offsets, int32_t count);
 void readPositionsAvx2(const float* offsets, int32_t wA, int32_t wB, int32_t* rows, float* parts, int32_t count,

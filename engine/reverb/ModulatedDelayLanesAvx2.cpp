@@ -6,6 +6,12 @@
 
 namespace orvan::moddelay {
 
+void runLinesAvx2(const Stretch& t, const int32_t* rows, const float* parts, int32_t run, float k1, float k2, float gA,
+                  float gB, float& zA, float& zB)
+{
+    runLines(t, rows, parts, run, k1, k2, gA, gB, zA, zB);
+}
+
 void stepOffsetsAvx2(Sweep& s, float* offsets, int32_t count) { stepOffsets(s, offsets, count); }
 
 void readPositionsAvx2(const float* offsets, int32_t wA, int32_t wB, int32_t* rows, float* parts, int32_t count,
