@@ -23,7 +23,7 @@ namespace {
 
 bool sameBits(const std::vector<float>& a, const std::vector<float>& b)
 {
-    return a.size() == b.size() && std::memcmp(a.data(), b.data(), sizeof(float) * a.size()) == 0;
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), sizeof(float) * a.size()) == 0);
 }
 
 // Noise in -1 .. 1 from the runtime generator.
@@ -294,9 +294,10 @@ TEST_P(LanesOnAndOff, ConverterInterpolatesAsTheOneSampleLoop)
                 const std::vector<float> expected = reference.convert(a);
                 ASSERT_EQ(n, static_cast<int32_t>(expected.size()));
                 ASSERT_EQ(m, n);
-                EXPECT_EQ(std::memcmp(outA.data(), expected.data(), sizeof(float) * expected.size()), 0)
+                EXPECT_TRUE(sameBits(std::vector<float>(outA.begin(), outA.begin() + n), expected))
                     << c.from << " to " << c.to << ", block " << frames;
-                EXPECT_EQ(std::memcmp(outB.data(), outSingle.data(), sizeof(float) * static_cast<size_t>(n)), 0);
+                EXPECT_TRUE(sameBits(std::vector<float>(outB.begin(), outB.begin() + n),
+                                     std::vector<float>(outSingle.begin(), outSingle.begin() + n)));
             }
     }
 }
