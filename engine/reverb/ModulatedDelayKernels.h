@@ -11,7 +11,6 @@
 
 #include "engine/core/Lanes.h"
 
-#include <algorithm>
 #include <cstdint>
 
 namespace orvan::moddelay {
@@ -51,7 +50,9 @@ inline void readPositionsFrom(int32_t first, const float* offsets, int32_t wA, i
             float p = static_cast<float>(w[line]) - offsets[2 * i + line];
             if (p < 1.0f)
                 p += static_cast<float>(length);
-            const int32_t r = std::clamp(static_cast<int32_t>(p), 1, length);
+            // std::clamp, spelt out: no library template in a header the AVX2 source builds.
+            const int32_t t = static_cast<int32_t>(p);
+            const int32_t r = t < 1 ? 1 : length < t ? length : t;
             rows[2 * i + line] = r;
             parts[2 * i + line] = p - static_cast<float>(r);
         }

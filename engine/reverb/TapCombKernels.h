@@ -18,8 +18,6 @@
 
 #include "engine/core/Lanes.h"
 
-#include <algorithm>
-#include <cmath>
 #include <cstdint>
 
 namespace orvan::comb {
@@ -80,6 +78,9 @@ template <>
 constexpr int32_t kWidth<Avx2Lanes> = 8;
 #endif
 
+// No library template here: an AVX2 copy of one could stand in for the baseline's.
+inline int32_t least(int32_t a, int32_t b) { return a < b ? a : b; }
+
 // A silent lane's memory, ring and accumulator: this many zeros.
 constexpr int32_t kSilentRun = 256;
 constexpr float kStateFloor = 1e-34f;
@@ -123,7 +124,7 @@ void runGroup(CombLane* lanes, int32_t frames)
         int32_t run = frames - done;
         for (int32_t c = 0; c < W; ++c) {
             const CombLane& lane = lanes[c];
-            run = std::min({run, lane.length - lane.position, lane.tap + 1});
+            run = least(run, least(lane.length - lane.position, lane.tap + 1));
             cell[c] = lane.buffer + lane.position;
             acc[c] = lane.sum ? lane.sum + done : cell[c];
             in[c] = lane.ring + lane.tap;
@@ -176,7 +177,7 @@ void runGroup(CombLane* lanes, int32_t frames)
         done += run;
     }
     for (int32_t c = 0; c < W; ++c)
-        lanes[c].state = std::fabs(state[c]) < kStateFloor ? 0.0f : state[c];
+        lanes[c].state = state[c] < kStateFloor && state[c] > -kStateFloor ? 0.0f : state[c]; // |s| < floor
 }
 
 } // namespace
