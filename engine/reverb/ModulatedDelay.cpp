@@ -113,10 +113,10 @@ void ModulatedDelay::clear()
 
 // A block runs in stretches that no write position wraps inside, of at most kStretch samples.
 // For a stretch, the two oscillators step side by side first and give every sample's
-// modulation offsets; then the read positions and fractions of both lines are formed two
-// samples at a time; then the lines run sample by sample in the order of the one-sample
-// update, since a read may fall on a sample written a moment before. The values are those of
-// the one-sample loop.
+// modulation offsets; then the read positions and fractions of both lines are formed several
+// samples at a time; then the lines run sample by sample, side by side, in the order of the
+// one-sample update, since a read may fall on a sample written a moment before
+// (ModulatedDelayKernels.h). The values are those of the one-sample loop.
 void ModulatedDelay::process(const float* inputA, const float* inputB, float* outputA, float* outputB,
                              int32_t frames)
 {
