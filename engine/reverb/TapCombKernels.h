@@ -85,12 +85,6 @@ inline int32_t least(int32_t a, int32_t b) { return a < b ? a : b; }
 constexpr int32_t kSilentRun = 256;
 constexpr float kStateFloor = 1e-34f;
 
-template <class V>
-V laneValues(const float* values)
-{
-    return V::load(values);
-}
-
 // Runs kWidth<V> lanes over frames.
 template <class V>
 void runGroup(CombLane* lanes, int32_t frames)
@@ -115,7 +109,7 @@ void runGroup(CombLane* lanes, int32_t frames)
         passes[c] = V::splat(lane.pass);
         gains[c] = V::splat(lane.gain);
     }
-    const V dampings = laneValues<V>(damping), feedbacks = laneValues<V>(feedback);
+    const V dampings = V::load(damping), feedbacks = V::load(feedback);
 
     for (int32_t done = 0; done < frames;) {
         float* cell[W];
@@ -130,7 +124,7 @@ void runGroup(CombLane* lanes, int32_t frames)
             in[c] = lane.ring + lane.tap;
         }
 
-        V s = laneValues<V>(state);
+        V s = V::load(state);
         int32_t k = 0;
         for (; k + W <= run; k += W) {
             V u[W];
