@@ -1,5 +1,7 @@
 #include "engine/reverb/AllpassDiffuser.h"
 
+#include "engine/reverb/RunKernels.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -22,13 +24,8 @@ void AllpassDiffuser::process(const float* input, float* output, int32_t frames)
     const float g = gain_;
     while (frames > 0) {
         const int32_t run = std::min(frames, length_ - position_);
-        float* cell = buffer_ + position_;
-        for (int32_t k = 0; k < run; ++k) {
-            const float x = input[k];
-            const float y = cell[k] - g * x;
-            cell[k] = x + g * y;
-            output[k] = y;
-        }
+        // A run never reaches a cell it wrote, so its samples are independent.
+        runs::allpass(buffer_ + position_, input, output, run, g);
         input += run;
         output += run;
         frames -= run;

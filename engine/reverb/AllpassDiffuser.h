@@ -14,6 +14,7 @@ public:
 
     void setDelay(int32_t n);
     void setGain(float g);
+    // The output is the input or lies apart from it.
     void process(const float* input, float* output, int32_t frames);
     void clear();
 

@@ -1,5 +1,8 @@
 #include "engine/reverb/CrossfadeBiquad.h"
 
+#include "engine/core/CpuLanes.h"
+#include "engine/reverb/BiquadKernels.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -72,6 +75,35 @@ void CrossfadeBiquad::run(Set& set, const float* input, float* output, int32_t f
         s1 = 0.0f;
     set.s1 = s1;
     set.s2 = s2;
+}
+
+void CrossfadeBiquad::runPair(Set& a, Set& b, const float* inputA, const float* inputB, float* outputA,
+                              float* outputB, int32_t frames)
+{
+    int32_t done = 0;
+#if ORVAN_HAVE_AVX2_DISPATCH
+    if (avx2LanesEnabled())
+        done = biquad::runPairFoursAvx2(a, b, inputA, inputB, outputA, outputB, frames);
+    else
+#endif
+#if ORVAN_HAVE_SSE2_LANES
+        done = biquad::runPairFours(a, b, inputA, inputB, outputA, outputB, frames);
+#endif
+    run(a, inputA + done, outputA + done, frames - done);
+    run(b, inputB + done, outputB + done, frames - done);
+}
+
+void CrossfadeBiquad::processPair(CrossfadeBiquad& a, CrossfadeBiquad& b, const float* inputA, const float* inputB,
+                                  float* outputA, float* outputB, int32_t frames)
+{
+    if (frames <= 0)
+        return;
+    if (a.fading_ || b.fading_) {
+        a.process(inputA, outputA, frames);
+        b.process(inputB, outputB, frames);
+        return;
+    }
+    runPair(a.current_, b.current_, inputA, inputB, outputA, outputB, frames);
 }
 
 void CrossfadeBiquad::process(const float* input, float* output, int32_t frames)

@@ -19,6 +19,10 @@ public:
     void designLowpass(float frequency, float q);
     void designHighpass(float frequency, float q);
     void process(const float* input, float* output, int32_t frames);
+    // a.process(inputA, outputA, frames) and b.process(inputB, outputB, frames), with the same
+    // bits; the two filters share a vector while neither crossfades.
+    static void processPair(CrossfadeBiquad& a, CrossfadeBiquad& b, const float* inputA, const float* inputB,
+                            float* outputA, float* outputB, int32_t frames);
     void clear();
 
     bool fading() const { return fading_; }
@@ -34,6 +38,8 @@ private:
     void beginRedesign();
     float warped(float frequency) const;
     static void run(Set& set, const float* input, float* output, int32_t frames);
+    static void runPair(Set& a, Set& b, const float* inputA, const float* inputB, float* outputA, float* outputB,
+                        int32_t frames);
 
     Set current_;
     Set old_;

@@ -1,5 +1,8 @@
 #include "engine/reverb/EarlyReflections.h"
 
+#include "engine/core/Lanes.h"
+#include "engine/reverb/RunKernels.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -191,11 +194,7 @@ void EarlyReflections::scatter(const float* source, int32_t position, float toLe
     float* ring = ring_.get();
     while (frames > 0) {
         const int32_t run = std::min(frames, used_ - position);
-        float* frame = ring + 2 * position;
-        for (int32_t k = 0; k < run; ++k) {
-            frame[2 * k] += source[k] * toLeft;
-            frame[2 * k + 1] += source[k] * toRight;
-        }
+        runs::scatter(ring + 2 * position, source, run, toLeft, toRight);
         source += run;
         frames -= run;
         position += run;
@@ -242,7 +241,31 @@ void EarlyReflections::process(const float* inputL, const float* inputR, float* 
             scatter(stage[s][1] + start, p, gRL_[j], gRR_[j], run);
         }
         const float direct = direct_;
-        for (int32_t k = start; k < start + run; ++k) {
+        int32_t k = start;
+#if ORVAN_HAVE_SSE2_LANES
+        // Four frames at a time while the current position does not wrap.
+        const __m128 directs = _mm_set1_ps(direct);
+        const __m128 zero = _mm_setzero_ps();
+        while (k + 4 <= start + run) {
+            const int32_t steps = std::min(start + run - k, used_ - current_) / 4;
+            if (steps == 0)
+                break;
+            for (int32_t q = 0; q < steps; ++q, k += 4) {
+                float* frame = ring + 2 * current_;
+                const __m128 f0 = _mm_loadu_ps(frame), f1 = _mm_loadu_ps(frame + 4);
+                const __m128 left = _mm_shuffle_ps(f0, f1, _MM_SHUFFLE(2, 0, 2, 0));
+                const __m128 right = _mm_shuffle_ps(f0, f1, _MM_SHUFFLE(3, 1, 3, 1));
+                _mm_storeu_ps(outputL + k, _mm_add_ps(left, _mm_mul_ps(directs, _mm_loadu_ps(inputL + k))));
+                _mm_storeu_ps(outputR + k, _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(inputR + k), directs), right));
+                _mm_storeu_ps(frame, zero);
+                _mm_storeu_ps(frame + 4, zero);
+                current_ += 4;
+            }
+            if (current_ >= used_)
+                current_ = 0;
+        }
+#endif
+        for (; k < start + run; ++k) {
             float* frame = ring + 2 * current_;
             const float inL = inputL[k], inR = inputR[k];
             outputL[k] = frame[0] + direct * inL;

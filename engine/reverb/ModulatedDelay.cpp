@@ -1,5 +1,8 @@
 #include "engine/reverb/ModulatedDelay.h"
 
+#include "engine/core/CpuLanes.h"
+#include "engine/reverb/ModulatedDelayKernels.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -108,70 +111,145 @@ void ModulatedDelay::clear()
     dampA_ = dampB_ = 0.0f;
 }
 
+// A block runs in stretches that no write position wraps inside, of at most kStretch samples.
+// For a stretch, the two oscillators step side by side first and give every sample's
+// modulation offsets; then the read positions and fractions of both lines are formed several
+// samples at a time; then the lines run sample by sample, side by side, in the order of the
+// one-sample update, since a read may fall on a sample written a moment before
+// (ModulatedDelayKernels.h). The values are those of the one-sample loop.
 void ModulatedDelay::process(const float* inputA, const float* inputB, float* outputA, float* outputB,
                              int32_t frames)
 {
     if (!memory_)
         return;
+    constexpr int32_t kStretch = 64;
+    constexpr int32_t kLength = kLineLength;
     float* const a = lineA_;
     float* const b = lineB_;
     int32_t wA = writeA_, wB = writeB_;
     int32_t fA = wA + delayA_, fB = wB + delayB_;
-    if (fA > kLineLength)
-        fA -= kLineLength;
-    if (fB > kLineLength)
-        fB -= kLineLength;
-    float mA = modA_, mB = modB_, zA = dampA_, zB = dampB_;
-    const float k1 = k1_, k2 = k2_, gA = gainA_, gB = gainB_, hA = halfA_, hB = halfB_;
-    const float top = static_cast<float>(kLineLength);
-    for (int32_t i = 0; i < frames; ++i) {
-        const float inA = inputA[i], inB = inputB[i];
+    if (fA > kLength)
+        fA -= kLength;
+    if (fB > kLength)
+        fB -= kLength;
+    float zA = dampA_, zB = dampB_;
+    const float k1 = k1_, k2 = k2_, gA = gainA_, gB = gainB_;
+    lfoA_.refresh();
+    lfoB_.refresh();
 
-        float p = static_cast<float>(wA) - mA;
-        if (p < 1.0f)
-            p += top;
-        int32_t r = std::clamp(static_cast<int32_t>(p), 1, kLineLength);
-        const float tapA = a[r - 1] + (p - static_cast<float>(r)) * (a[r] - a[r - 1]);
-        a[wA] += inA;
-        zA = tapA * k1 + zA * k2;
-        const float backA = zA * gA;
+    // Per sample i of a stretch: offsets[2i], offsets[2i + 1] for lines A and B (one more pair
+    // for the sample after), read rows[2i], rows[2i + 1] with fractions parts[2i], parts[2i + 1].
+    alignas(32) float offsets[2 * kStretch + 8];
+    alignas(32) int32_t rows[2 * kStretch];
+    alignas(32) float parts[2 * kStretch];
+    offsets[0] = modA_;
+    offsets[1] = modB_;
 
-        p = static_cast<float>(wB) - mB;
-        if (p < 1.0f)
-            p += top;
-        r = std::clamp(static_cast<int32_t>(p), 1, kLineLength);
-        const float tapB = b[r - 1] + (p - static_cast<float>(r)) * (b[r] - b[r - 1]);
-        b[wB] += inB;
-        zB = tapB * k1 + zB * k2;
-        const float backB = zB * gB;
-
-        if (fA > kLineLength)
+    int32_t done = 0;
+    while (done < frames) {
+        if (fA > kLength)
             fA = 1;
-        if (fB > kLineLength)
+        if (fB > kLength)
             fB = 1;
-        a[fA++] = -backB;
-        b[fB++] = -backA;
+        const int32_t run = std::min({frames - done, kStretch, kLength + 1 - wA, kLength + 1 - wB,
+                                      kLength + 1 - fA, kLength + 1 - fB});
+        stepOffsets(offsets, run);
+        readPositions(offsets, wA, wB, rows, parts, run);
 
-        if (++wA > kLineLength) {
-            a[0] = a[kLineLength];
+        const moddelay::Stretch t{a, b, a + wA, b + wB, a + fA, b + fB,
+                                  inputA + done, inputB + done, outputA + done, outputB + done};
+        runLines(t, rows, parts, run, k1, k2, gA, gB, zA, zB);
+
+        fA += run;
+        fB += run;
+        wA += run;
+        if (wA > kLength) {
+            a[0] = a[kLength];
             wA = 1;
         }
-        if (++wB > kLineLength) {
-            b[0] = b[kLineLength];
+        wB += run;
+        if (wB > kLength) {
+            b[0] = b[kLength];
             wB = 1;
         }
-        outputA[i] = tapA;
-        outputB[i] = tapB;
-        // The taps stay inside the line whatever the modulators give.
-        mA = std::clamp(static_cast<float>(lfoA_.step() + 1.0) * hA, 0.0f, 2.0f * hA);
-        mB = std::clamp(static_cast<float>(lfoB_.step() + 1.0) * hB, 0.0f, 2.0f * hB);
+        offsets[0] = offsets[2 * run];
+        offsets[1] = offsets[2 * run + 1];
+        done += run;
     }
     writeA_ = wA;
     writeB_ = wB;
-    modA_ = mA;
-    modB_ = mB;
+    modA_ = offsets[0];
+    modB_ = offsets[1];
     dampA_ = zA;
     dampB_ = zB;
+}
+
+// offsets[2 (i + 1) + line] from the oscillators' step i, i < count (ModulatedDelayKernels.h).
+void ModulatedDelay::stepOffsets(float* offsets, int32_t count)
+{
+#if ORVAN_HAVE_SSE2_LANES
+    moddelay::Sweep s{{lfoA_.y_, lfoB_.y_}, {lfoA_.y1_, lfoB_.y1_}, {lfoA_.y2_, lfoB_.y2_},
+                      {lfoA_.twoCos_, lfoB_.twoCos_}, {halfA_, halfB_}};
+#if ORVAN_HAVE_AVX2_DISPATCH
+    if (avx2LanesEnabled())
+        moddelay::stepOffsetsAvx2(s, offsets, count);
+    else
+#endif
+        moddelay::stepOffsets(s, offsets, count);
+    lfoA_.y_ = s.y[0];
+    lfoB_.y_ = s.y[1];
+    lfoA_.y1_ = s.y1[0];
+    lfoB_.y1_ = s.y1[1];
+    lfoA_.y2_ = s.y2[0];
+    lfoB_.y2_ = s.y2[1];
+#else
+    for (int32_t i = 1; i <= count; ++i) {
+        offsets[2 * i] = std::clamp(static_cast<float>(lfoA_.step() + 1.0) * halfA_, 0.0f, 2.0f * halfA_);
+        offsets[2 * i + 1] = std::clamp(static_cast<float>(lfoB_.step() + 1.0) * halfB_, 0.0f, 2.0f * halfB_);
+    }
+#endif
+}
+
+void ModulatedDelay::runLines(const moddelay::Stretch& t, const int32_t* rows, const float* parts, int32_t run,
+                              float k1, float k2, float gA, float gB, float& zA, float& zB)
+{
+#if ORVAN_HAVE_AVX2_DISPATCH
+    if (avx2LanesEnabled()) {
+        moddelay::runLinesAvx2(t, rows, parts, run, k1, k2, gA, gB, zA, zB);
+        return;
+    }
+#endif
+#if ORVAN_HAVE_SSE2_LANES
+    moddelay::runLines(t, rows, parts, run, k1, k2, gA, gB, zA, zB);
+#else
+    for (int32_t i = 0; i < run; ++i) {
+        const int32_t rA = rows[2 * i], rB = rows[2 * i + 1];
+        const float tapA = t.a[rA - 1] + parts[2 * i] * (t.a[rA] - t.a[rA - 1]);
+        t.writeA[i] += t.inA[i];
+        zA = tapA * k1 + zA * k2;
+        const float backA = zA * gA;
+        const float tapB = t.b[rB - 1] + parts[2 * i + 1] * (t.b[rB] - t.b[rB - 1]);
+        t.writeB[i] += t.inB[i];
+        zB = tapB * k1 + zB * k2;
+        const float backB = zB * gB;
+        t.backIntoA[i] = -backB;
+        t.backIntoB[i] = -backA;
+        t.outA[i] = tapA;
+        t.outB[i] = tapB;
+    }
+#endif
+}
+
+void ModulatedDelay::readPositions(const float* offsets, int32_t wA, int32_t wB, int32_t* rows, float* parts,
+                                   int32_t count)
+{
+#if ORVAN_HAVE_AVX2_DISPATCH
+    if (avx2LanesEnabled()) {
+        moddelay::readPositionsAvx2(offsets, wA, wB, rows, parts, count, kLineLength);
+        return;
+    }
+#endif
+    moddelay::readPositions(offsets, wA, wB, rows, parts, count, kLineLength);
 }
 
 } // namespace orvan

@@ -7,6 +7,10 @@
 
 namespace orvan {
 
+namespace moddelay {
+struct Stretch;
+}
+
 // A stereo pair of delay lines with cross-coupled, damped, inverted feedback whose read
 // positions are swept by two sine LFOs.
 class ModulatedDelay {
@@ -39,6 +43,11 @@ public:
 
 private:
     void updateDerived();
+    void stepOffsets(float* offsets, int32_t count);
+    static void runLines(const moddelay::Stretch& t, const int32_t* rows, const float* parts, int32_t run, float k1,
+                         float k2, float gA, float gB, float& zA, float& zB);
+    static void readPositions(const float* offsets, int32_t wA, int32_t wB, int32_t* rows, float* parts,
+                              int32_t count);
 
     std::unique_ptr<float[]> memory_; // line A then line B, kLineLength + 1 samples each
     float* lineA_ = nullptr;

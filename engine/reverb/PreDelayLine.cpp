@@ -1,5 +1,7 @@
 #include "engine/reverb/PreDelayLine.h"
 
+#include "engine/core/Lanes.h"
+
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -35,7 +37,16 @@ void PreDelayLine::process(const float* input, float* output, int32_t frames)
     while (frames > 0) {
         const int32_t run = std::min(frames, wrap - position_);
         float* cell = buffer + position_;
-        for (int32_t k = 0; k < run; ++k) {
+        int32_t k = 0;
+#if ORVAN_HAVE_SSE2_LANES
+        // A run's cells are distinct and apart from the input and output: four at a time.
+        for (; k + 4 <= run; k += 4) {
+            const Sse2Lanes t = Sse2Lanes::load(cell + k);
+            Sse2Lanes::load(input + k).store(cell + k);
+            t.store(output + k);
+        }
+#endif
+        for (; k < run; ++k) {
             const float t = cell[k];
             cell[k] = input[k];
             output[k] = t;

@@ -1,4 +1,5 @@
 #include "engine/reverb/ReverbEngine.h"
+#include "engine/core/Lanes.h"
 #include "engine/core/SampleRateRange.h"
 
 #include "engine/reverb/RecursiveLockGuard.h"
@@ -593,14 +594,9 @@ void ReverbEngine::process(float** input, float** output, int32_t frames, bool r
 
     float* const cl = converted_[0];
     float* const cr = converted_[1];
-    const int32_t n = input_[0].convert(dryCopy_[0], cl, frames);
-    input_[1].convert(dryCopy_[1], cr, frames);
+    const int32_t n = SampleRateConverter::convertPair(input_[0], input_[1], dryCopy_[0], dryCopy_[1], cl, cr, frames);
 
-    for (int32_t i = 0; i < n; ++i) {
-        const float offset = (i & 1) ? -kDenormalOffset : kDenormalOffset;
-        cl[i] += offset;
-        cr[i] += offset;
-    }
+    addDenormalOffsets(cl, cr, n);
     preDelay_[0].process(cl, cl, n);
     preDelay_[1].process(cr, cr, n);
     if (modulation_ > 0.0f)
@@ -610,74 +606,162 @@ void ReverbEngine::process(float** input, float** output, int32_t frames, bool r
     float* const lr = late_[1];
     lateFeeder_.process(earlyOut_[0], earlyOut_[1], ll, lr, n);
 
-    float* const ring1 = ring_[0];
-    float* const ring2 = ring_[1];
-    int32_t p1 = ringPosition_[0], p2 = ringPosition_[1];
-    float x1 = emphasis_[0], y1 = emphasis_[1];
-    for (int32_t i = 0; i < n; ++i) {
-        const float x = b * lr[i] + a * ll[i];
-        const float y = b * ll[i] + a * lr[i];
-        ring1[p1] = 1.5f * x - 0.5f * x1;
-        ring2[p2] = 1.5f * y - 0.5f * y1;
-        x1 = x;
-        y1 = y;
-        if (--p1 < 0)
-            p1 = ringLength_ - 1;
-        if (--p2 < 0)
-            p2 = ringLength_ - 1;
-    }
-    ringPosition_[0] = p1;
-    ringPosition_[1] = p2;
-    emphasis_[0] = x1;
-    emphasis_[1] = y1;
-
+    feedRings(ll, lr, n, a, b);
     std::memset(ll, 0, sizeof(float) * static_cast<size_t>(n));
     std::memset(lr, 0, sizeof(float) * static_cast<size_t>(n));
     // The channel assignment swaps every two pairs.
+    float* sums[2 * kPairs];
     for (int32_t p = 0; p < combPairs_; ++p) {
         const bool swapped = (p & 3) >= 2;
-        combs_[2 * p].process(swapped ? lr : ll, n);
-        combs_[2 * p + 1].process(swapped ? ll : lr, n);
+        sums[2 * p] = swapped ? lr : ll;
+        sums[2 * p + 1] = swapped ? ll : lr;
     }
+    TapComb::processBank(combs_, sums, 2 * combPairs_, n);
     for (int32_t p = 0; p < allpassPairs_; ++p) {
         allpasses_[2 * p].process(ll, ll, n);
         allpasses_[2 * p + 1].process(lr, lr, n);
     }
 
-    const float e = earlyLevel_, lv = lateLevel_, wetTarget = wetTarget_;
-    const float* const el = earlyOut_[0];
-    const float* const er = earlyOut_[1];
-    float wet = wetGain_;
-    for (int32_t i = 0; i < n; ++i) {
-        ll[i] = (e * el[i] + lv * ll[i]) * wet;
-        lr[i] = (e * er[i] + lv * lr[i]) * wet;
-        wet += kGlide * (wetTarget - wet);
-    }
-    wetGain_ = wet;
+    wetGain_ = mixLevels(earlyOut_[0], earlyOut_[1], ll, lr, n, earlyLevel_, lateLevel_, wetGain_, wetTarget_);
+    if (highCutOn_)
+        CrossfadeBiquad::processPair(highCut_[0], highCut_[1], ll, lr, ll, lr, n);
+    if (lowCutOn_)
+        CrossfadeBiquad::processPair(lowCut_[0], lowCut_[1], ll, lr, ll, lr, n);
+    SampleRateConverter::convertAddPair(output_[0], output_[1], ll, lr, n, output[0], output[1], frames);
 
-    if (highCutOn_) {
-        highCut_[0].process(ll, ll, n);
-        highCut_[1].process(lr, lr, n);
-    }
-    if (lowCutOn_) {
-        lowCut_[0].process(ll, ll, n);
-        lowCut_[1].process(lr, lr, n);
-    }
-    output_[0].convertAdd(ll, n, output[0], frames);
-    output_[1].convertAdd(lr, n, output[1], frames);
+    dryGain_ = addDry(dryCopy_[0], dryCopy_[1], output[0], output[1], frames, dryGain_, dryTarget_);
+}
 
-    float dry = dryGain_;
-    const float dryTarget = dryTarget_;
-    float* const ol = output[0];
-    float* const orr = output[1];
-    const float* const dl = dryCopy_[0];
-    const float* const dr = dryCopy_[1];
-    for (int32_t i = 0; i < frames; ++i) {
-        ol[i] += dry * dl[i];
-        orr[i] += dry * dr[i];
-        dry += kGlide * (dryTarget - dry);
+// ---- the block's own loops --------------------------------------------------------------
+
+namespace {
+
+// The gain after one glide step toward target; where that is the gain itself, bit for bit, the
+// gain stays for the whole block.
+float glided(float gain, float target) { return gain + kGlide * (target - gain); }
+bool glideRests(float gain, float target)
+{
+    const float next = glided(gain, target);
+    return std::memcmp(&next, &gain, sizeof gain) == 0;
+}
+
+} // namespace
+
+// +offset on even samples, -offset on odd ones, against denormals.
+void ReverbEngine::addDenormalOffsets(float* left, float* right, int32_t n)
+{
+    int32_t i = 0;
+#if ORVAN_HAVE_SSE2_LANES
+    const Sse2Lanes offsets = Sse2Lanes::set(kDenormalOffset, -kDenormalOffset, kDenormalOffset, -kDenormalOffset);
+    for (; i + 4 <= n; i += 4) {
+        (Sse2Lanes::load(left + i) + offsets).store(left + i);
+        (Sse2Lanes::load(right + i) + offsets).store(right + i);
     }
-    dryGain_ = dry;
+#endif
+    for (; i < n; ++i) {
+        const float offset = (i & 1) ? -kDenormalOffset : kDenormalOffset;
+        left[i] += offset;
+        right[i] += offset;
+    }
+}
+
+// The feed into the two rings, written backwards: X = b right + a left and Y = b left + a right,
+// emphasised as 1.5 X - 0.5 X' with X' the sample before.
+void ReverbEngine::feedRings(const float* left, const float* right, int32_t n, float a, float b)
+{
+    float* const ring1 = ring_[0];
+    float* const ring2 = ring_[1];
+    int32_t p1 = ringPosition_[0], p2 = ringPosition_[1];
+    float x1 = emphasis_[0], y1 = emphasis_[1];
+    int32_t i = 0;
+    while (i < n) {
+        // A stretch ends where a ring position passes its start.
+        const int32_t run = std::min({n - i, p1 + 1, p2 + 1});
+        int32_t k = 0;
+#if ORVAN_HAVE_SSE2_LANES
+        const Sse2Lanes as = Sse2Lanes::splat(a), bs = Sse2Lanes::splat(b);
+        const Sse2Lanes now = Sse2Lanes::splat(1.5f), before = Sse2Lanes::splat(0.5f);
+        __m128 xPrevious = _mm_set_ss(x1), yPrevious = _mm_set_ss(y1);
+        for (; k + 4 <= run; k += 4) {
+            const Sse2Lanes l = Sse2Lanes::load(left + i + k), r = Sse2Lanes::load(right + i + k);
+            const Sse2Lanes x = bs * r + as * l;
+            const Sse2Lanes y = bs * l + as * r;
+            // {x', x0, x1, x2}: each sample's predecessor.
+            const Sse2Lanes xs{_mm_move_ss(_mm_shuffle_ps(x.v, x.v, _MM_SHUFFLE(2, 1, 0, 3)), xPrevious)};
+            const Sse2Lanes ys{_mm_move_ss(_mm_shuffle_ps(y.v, y.v, _MM_SHUFFLE(2, 1, 0, 3)), yPrevious)};
+            const __m128 ex = (now * x - before * xs).v, ey = (now * y - before * ys).v;
+            _mm_storeu_ps(ring1 + p1 - k - 3, _mm_shuffle_ps(ex, ex, _MM_SHUFFLE(0, 1, 2, 3)));
+            _mm_storeu_ps(ring2 + p2 - k - 3, _mm_shuffle_ps(ey, ey, _MM_SHUFFLE(0, 1, 2, 3)));
+            xPrevious = _mm_shuffle_ps(x.v, x.v, _MM_SHUFFLE(3, 3, 3, 3));
+            yPrevious = _mm_shuffle_ps(y.v, y.v, _MM_SHUFFLE(3, 3, 3, 3));
+        }
+        x1 = _mm_cvtss_f32(xPrevious);
+        y1 = _mm_cvtss_f32(yPrevious);
+#endif
+        for (; k < run; ++k) {
+            const float x = b * right[i + k] + a * left[i + k];
+            const float y = b * left[i + k] + a * right[i + k];
+            ring1[p1 - k] = 1.5f * x - 0.5f * x1;
+            ring2[p2 - k] = 1.5f * y - 0.5f * y1;
+            x1 = x;
+            y1 = y;
+        }
+        p1 -= run;
+        if (p1 < 0)
+            p1 = ringLength_ - 1;
+        p2 -= run;
+        if (p2 < 0)
+            p2 = ringLength_ - 1;
+        i += run;
+    }
+    ringPosition_[0] = p1;
+    ringPosition_[1] = p2;
+    emphasis_[0] = x1;
+    emphasis_[1] = y1;
+}
+
+// late = (e early + lv late) x wet, with wet gliding toward its target; returns the wet gain after.
+float ReverbEngine::mixLevels(const float* earlyLeft, const float* earlyRight, float* left, float* right, int32_t n,
+                              float e, float lv, float wet, float wetTarget)
+{
+    int32_t i = 0;
+#if ORVAN_HAVE_SSE2_LANES
+    if (glideRests(wet, wetTarget)) {
+        const Sse2Lanes es = Sse2Lanes::splat(e), lvs = Sse2Lanes::splat(lv), wets = Sse2Lanes::splat(wet);
+        for (; i + 4 <= n; i += 4) {
+            ((es * Sse2Lanes::load(earlyLeft + i) + lvs * Sse2Lanes::load(left + i)) * wets).store(left + i);
+            ((es * Sse2Lanes::load(earlyRight + i) + lvs * Sse2Lanes::load(right + i)) * wets).store(right + i);
+        }
+    }
+#endif
+    for (; i < n; ++i) {
+        left[i] = (e * earlyLeft[i] + lv * left[i]) * wet;
+        right[i] = (e * earlyRight[i] + lv * right[i]) * wet;
+        wet = glided(wet, wetTarget);
+    }
+    return wet;
+}
+
+// output += dry x input, with dry gliding toward its target; returns the dry gain after.
+float ReverbEngine::addDry(const float* dryLeft, const float* dryRight, float* left, float* right, int32_t frames,
+                           float dry, float dryTarget)
+{
+    int32_t i = 0;
+#if ORVAN_HAVE_SSE2_LANES
+    if (glideRests(dry, dryTarget)) {
+        const Sse2Lanes drys = Sse2Lanes::splat(dry);
+        for (; i + 4 <= frames; i += 4) {
+            (Sse2Lanes::load(left + i) + drys * Sse2Lanes::load(dryLeft + i)).store(left + i);
+            (Sse2Lanes::load(right + i) + drys * Sse2Lanes::load(dryRight + i)).store(right + i);
+        }
+    }
+#endif
+    for (; i < frames; ++i) {
+        left[i] += dry * dryLeft[i];
+        right[i] += dry * dryRight[i];
+        dry = glided(dry, dryTarget);
+    }
+    return dry;
 }
 
 } // namespace orvan

@@ -114,6 +114,12 @@ private:
     void groupModulation();
     void updateLevels();
     bool allocateBuffers(int32_t frames, int32_t workFrames, int32_t ringLength);
+    static void addDenormalOffsets(float* left, float* right, int32_t n);
+    void feedRings(const float* left, const float* right, int32_t n, float a, float b);
+    static float mixLevels(const float* earlyLeft, const float* earlyRight, float* left, float* right, int32_t n,
+                           float e, float lv, float wet, float wetTarget);
+    static float addDry(const float* dryLeft, const float* dryRight, float* left, float* right, int32_t frames,
+                        float dry, float dryTarget);
 
     bool valid_ = false;
 

@@ -1,5 +1,8 @@
 #include "engine/reverb/SampleRateConverter.h"
 
+#include "engine/core/CpuLanes.h"
+#include "engine/reverb/SampleRateKernels.h"
+
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -76,35 +79,65 @@ void SampleRateConverter::clear()
     resetRing();
 }
 
-template <typename Put>
-int32_t SampleRateConverter::interpolate(const float* source, int32_t n, int32_t limit, Put&& put)
+int32_t SampleRateConverter::fill(const float* source, int32_t n, int32_t limit)
 {
-    n = std::clamp(n, 0, largestSource_);
     float* h = history_.get();
     if (sourceRate_ > targetRate_)
         filter_.process(source, h + kKept, n);
     else
         std::memcpy(h + kKept, source, sizeof(float) * static_cast<size_t>(n));
+    return outputCount(n, limit);
+}
 
-    const double start = position_;
-    int32_t count = static_cast<int32_t>((n + 1 - start) / step_ + 1.0);
-    count = std::clamp(count, 0, limit);
-    double p = start;
-    for (int32_t k = 0; k < count; ++k) {
-        const int32_t i = static_cast<int32_t>(p);
-        const float f = static_cast<float>(p - i);
-        const float ym = h[i - 1], y0 = h[i], y1 = h[i + 1], y2 = h[i + 2];
-        const float out = y0 + f * (y1 - ym) * 0.5f +
-                          f * f * (ym - 2.5f * y0 + 2.0f * y1 - 0.5f * y2) +
-                          f * f * f * (3.0f * (y0 - y1) + y2 - ym) * 0.5f;
-        put(out);
-        p += step_;
+int32_t SampleRateConverter::outputCount(int32_t n, int32_t limit) const
+{
+    const int32_t count = static_cast<int32_t>((n + 1 - position_) / step_ + 1.0);
+    return std::clamp(count, 0, limit);
+}
+
+namespace {
+// count outputs of C histories on one course of positions, eight at a time where the CPU has
+// AVX2, else four.
+template <int C>
+void interpolateRows(const float* const (&h)[C], double step, double& position, int32_t count, float* const (&out)[C])
+{
+#if ORVAN_HAVE_AVX2_DISPATCH
+    if (avx2LanesEnabled()) {
+        if constexpr (C == 1)
+            src::interpolateOneAvx2(h, step, position, count, out);
+        else
+            src::interpolateTwoAvx2(h, step, position, count, out);
+        return;
     }
+#endif
+#if ORVAN_HAVE_SSE2_LANES
+    src::interpolateRows<Sse2Lanes, C>(h, step, position, count, out);
+#else
+    src::interpolateRows<float, C>(h, step, position, count, out);
+#endif
+}
+} // namespace
+
+void SampleRateConverter::interpolate(double& position, int32_t count, float* out) const
+{
+    interpolateRows<1>({history_.get()}, step_, position, count, {out});
+}
+
+bool SampleRateConverter::sameCourse(const SampleRateConverter& o) const
+{
+    return enabled_ == o.enabled_ && sourceRate_ == o.sourceRate_ && targetRate_ == o.targetRate_ &&
+           step_ == o.step_ && position_ == o.position_ && largestSource_ == o.largestSource_ &&
+           largestTarget_ == o.largestTarget_ && ringSize_ == o.ringSize_ && writePosition_ == o.writePosition_ &&
+           readPosition_ == o.readPosition_ && history_ && o.history_;
+}
+
+void SampleRateConverter::finish(double start, int32_t count, int32_t n)
+{
     position_ = start + count * step_ - n;
     if (position_ < 1.0) // only after a clamped count: the oldest kept sample is index 0
         position_ = 1.0;
+    float* h = history_.get();
     std::memmove(h, h + n, sizeof(float) * kKept);
-    return count;
 }
 
 int32_t SampleRateConverter::convert(const float* source, float* destination, int32_t n)
@@ -116,7 +149,46 @@ int32_t SampleRateConverter::convert(const float* source, float* destination, in
     }
     if (!history_)
         return 0;
-    return interpolate(source, n, largestTarget_, [&destination](float v) { *destination++ = v; });
+    n = std::clamp(n, 0, largestSource_);
+    fill(source, n, largestTarget_);
+    return convertFilled(n, destination);
+}
+
+int32_t SampleRateConverter::convertFilled(int32_t n, float* destination)
+{
+    const int32_t count = outputCount(n, largestTarget_);
+    const double start = position_;
+    double p = start;
+    interpolate(p, count, destination);
+    finish(start, count, n);
+    return count;
+}
+
+int32_t SampleRateConverter::convertPair(SampleRateConverter& a, SampleRateConverter& b, const float* sourceA,
+                                         const float* sourceB, float* destinationA, float* destinationB, int32_t n)
+{
+    const auto filters = [n](const SampleRateConverter& c) {
+        return !c.passThrough() && c.history_ && c.sourceRate_ > c.targetRate_ && n >= 0 && n <= c.largestSource_;
+    };
+    if (!filters(a) || !filters(b)) {
+        const int32_t count = a.convert(sourceA, destinationA, n);
+        b.convert(sourceB, destinationB, n);
+        return count;
+    }
+    CrossfadeBiquad::processPair(a.filter_, b.filter_, sourceA, sourceB, a.history_.get() + kKept,
+                                 b.history_.get() + kKept, n);
+    if (!a.sameCourse(b)) {
+        const int32_t count = a.convertFilled(n, destinationA);
+        b.convertFilled(n, destinationB);
+        return count;
+    }
+    const int32_t count = a.outputCount(n, a.largestTarget_);
+    const double start = a.position_;
+    double p = start;
+    interpolateRows<2>({a.history_.get(), b.history_.get()}, a.step_, p, count, {destinationA, destinationB});
+    a.finish(start, count, n);
+    b.finish(start, count, n);
+    return count;
 }
 
 void SampleRateConverter::convertAdd(const float* source, int32_t n, float* destination, int32_t m)
@@ -129,24 +201,87 @@ void SampleRateConverter::convertAdd(const float* source, int32_t n, float* dest
     }
     if (!history_ || !ring_ || ringSize_ <= 0)
         return;
+    n = std::clamp(n, 0, largestSource_);
+    const int32_t count = fill(source, n, ringSize_);
+    const double start = position_;
+    double p = start;
+    // Up to the ring's end, then on from its start.
+    const int32_t first = std::min(count, ringSize_ - writePosition_);
     float* ring = ring_.get();
-    const int32_t size = ringSize_;
-    int32_t w = writePosition_;
-    interpolate(source, n, size, [&](float v) {
-        ring[w] = v;
-        if (++w >= size)
-            w = 0;
-    });
-    writePosition_ = w;
-    m = std::clamp(m, 0, size);
-    int32_t r = readPosition_;
-    for (int32_t i = 0; i < m; ++i) {
-        destination[i] += ring[r];
-        ring[r] = 0.0f;
-        if (++r >= size)
-            r = 0;
+    interpolate(p, first, ring + writePosition_);
+    interpolate(p, count - first, ring);
+    advanceWrite(count, first);
+    finish(start, count, n);
+    take(destination, m);
+}
+
+void SampleRateConverter::convertAddPair(SampleRateConverter& a, SampleRateConverter& b, const float* sourceA,
+                                         const float* sourceB, int32_t n, float* destinationA, float* destinationB,
+                                         int32_t m)
+{
+    if (a.passThrough() || !a.ring_ || a.ringSize_ <= 0 || !a.sameCourse(b) || !b.ring_ || n < 0 ||
+        n > a.largestSource_) {
+        a.convertAdd(sourceA, n, destinationA, m);
+        b.convertAdd(sourceB, n, destinationB, m);
+        return;
     }
-    readPosition_ = r;
+    if (a.sourceRate_ > a.targetRate_) {
+        CrossfadeBiquad::processPair(a.filter_, b.filter_, sourceA, sourceB, a.history_.get() + kKept,
+                                     b.history_.get() + kKept, n);
+    } else {
+        std::memcpy(a.history_.get() + kKept, sourceA, sizeof(float) * static_cast<size_t>(n));
+        std::memcpy(b.history_.get() + kKept, sourceB, sizeof(float) * static_cast<size_t>(n));
+    }
+    const int32_t count = a.outputCount(n, a.ringSize_);
+    const double start = a.position_;
+    double p = start;
+    const int32_t first = std::min(count, a.ringSize_ - a.writePosition_);
+    float* const ringA = a.ring_.get();
+    float* const ringB = b.ring_.get();
+    interpolateRows<2>({a.history_.get(), b.history_.get()}, a.step_, p, first,
+                       {ringA + a.writePosition_, ringB + b.writePosition_});
+    interpolateRows<2>({a.history_.get(), b.history_.get()}, a.step_, p, count - first, {ringA, ringB});
+    for (SampleRateConverter* c : {&a, &b}) {
+        c->advanceWrite(count, first);
+        c->finish(start, count, n);
+    }
+    a.take(destinationA, m);
+    b.take(destinationB, m);
+}
+
+// After count outputs written, first of them up to the ring's end.
+void SampleRateConverter::advanceWrite(int32_t count, int32_t first)
+{
+    writePosition_ = count - first > 0 ? count - first : writePosition_ + first;
+    if (writePosition_ >= ringSize_)
+        writePosition_ = 0;
+}
+
+// Adds m ring samples into destination, up to the ring's end, then on from its start; each
+// sample taken is cleared.
+void SampleRateConverter::take(float* destination, int32_t m)
+{
+    float* const ring = ring_.get();
+    m = std::clamp(m, 0, ringSize_);
+    const auto add = [ring, destination](int32_t from, int32_t to, int32_t length) {
+        int32_t i = 0;
+#if ORVAN_HAVE_SSE2_LANES
+        for (; i + 4 <= length; i += 4) {
+            (Sse2Lanes::load(destination + to + i) + Sse2Lanes::load(ring + from + i)).store(destination + to + i);
+            Sse2Lanes::zero().store(ring + from + i);
+        }
+#endif
+        for (; i < length; ++i) {
+            destination[to + i] += ring[from + i];
+            ring[from + i] = 0.0f;
+        }
+    };
+    const int32_t before = std::min(m, ringSize_ - readPosition_);
+    add(readPosition_, 0, before);
+    add(0, before, m - before);
+    readPosition_ = m - before > 0 ? m - before : readPosition_ + before;
+    if (readPosition_ >= ringSize_)
+        readPosition_ = 0;
 }
 
 } // namespace orvan

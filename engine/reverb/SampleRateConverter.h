@@ -25,8 +25,16 @@ public:
 
     // Returns the number of destination samples written.
     int32_t convert(const float* source, float* destination, int32_t n);
+    // a.convert(sourceA, destinationA, n) and b.convert(sourceB, destinationB, n), with the same
+    // bits; returns a's count. Two converters set up alike share their filters' vector.
+    static int32_t convertPair(SampleRateConverter& a, SampleRateConverter& b, const float* sourceA,
+                               const float* sourceB, float* destinationA, float* destinationB, int32_t n);
     // Converts n source samples into the ring and adds m ring samples into the destination.
     void convertAdd(const float* source, int32_t n, float* destination, int32_t m);
+    // a.convertAdd(sourceA, n, destinationA, m) and b.convertAdd(sourceB, n, destinationB, m),
+    // with the same bits; two converters on the same course share their positions.
+    static void convertAddPair(SampleRateConverter& a, SampleRateConverter& b, const float* sourceA,
+                               const float* sourceB, int32_t n, float* destinationA, float* destinationB, int32_t m);
 
     float sourceRate() const { return sourceRate_; }
     float targetRate() const { return targetRate_; }
@@ -37,9 +45,19 @@ public:
 private:
     void configure();
     bool passThrough() const { return !enabled_ || sourceRate_ == targetRate_; }
-    // Fills the history after the kept samples and interpolates; calls put for each output.
-    template <typename Put>
-    int32_t interpolate(const float* source, int32_t n, int32_t limit, Put&& put);
+    // Fills the history after the kept samples and returns how many outputs it gives.
+    int32_t fill(const float* source, int32_t n, int32_t limit);
+    int32_t outputCount(int32_t n, int32_t limit) const;
+    // The outputs of the n source samples in the history, into destination.
+    int32_t convertFilled(int32_t n, float* destination);
+    // The next count outputs from the position on, into out; the position moves on.
+    void interpolate(double& position, int32_t count, float* out) const;
+    // After count outputs of n source samples: the position and the kept samples move on.
+    void finish(double start, int32_t count, int32_t n);
+    void advanceWrite(int32_t count, int32_t first);
+    void take(float* destination, int32_t m);
+    // Set up alike and at the same point: the same positions lie ahead of both.
+    bool sameCourse(const SampleRateConverter& other) const;
     void resetRing();
 
     bool enabled_ = false;

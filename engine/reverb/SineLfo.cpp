@@ -45,13 +45,18 @@ void SineLfo::recompute()
     y2_ = std::sin(phase_ - 2.0 * angle_);
 }
 
-double SineLfo::step()
+void SineLfo::refresh()
 {
     if (dirty_.load(std::memory_order_acquire)) {
         RecursiveLockGuard guard(lock_, RecursiveLockGuard::TryOnly{});
         if (guard.owns())
             recompute();
     }
+}
+
+double SineLfo::step()
+{
+    refresh();
     y_ = twoCos_ * y1_ - y2_;
     y2_ = y1_;
     y1_ = y_;

@@ -17,11 +17,16 @@ public:
     void setSampleRate(double rate);
     void setFrequency(double hz);
     double step();
+    // Takes up a pending rate change as step() does; a caller that steps the recurrence
+    // itself for a block calls this first.
+    void refresh();
 
     double sampleRate() const { return sampleRate_; }
     double frequency() const { return frequency_; }
 
 private:
+    friend class ModulatedDelay; // steps its two oscillators side by side
+
     void recompute();
 
     double sampleRate_ = 44100.0;

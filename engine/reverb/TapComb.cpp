@@ -94,10 +94,10 @@ void TapComb::updateTapGain()
     tapGain_ = gain;
 }
 
-void TapComb::process(float* accumulator, int32_t frames)
+bool TapComb::beginBlock()
 {
     if (!buffer_)
-        return;
+        return false;
     if (tapMoved_) {
         ring_ = pendingRing_;
         ringLength_ = pendingRingLength_;
@@ -106,6 +106,13 @@ void TapComb::process(float* accumulator, int32_t frames)
     }
     written_ = std::max(written_, length_);
     clean_ = false;
+    return true;
+}
+
+void TapComb::process(float* accumulator, int32_t frames)
+{
+    if (!beginBlock())
+        return;
     const float gain = tapGain_, feedback = feedback_, damping = damping_, pass = pass_;
     float s = state_;
     if (!ring_ || ringLength_ <= 0) {

@@ -22,6 +22,9 @@ public:
 
     // Adds the comb's output into the accumulator.
     void process(float* accumulator, int32_t frames);
+    // As if combs[i].process(accumulators[i], frames) ran for i = 0 .. count - 1 in turn, with
+    // the same bits: four or eight combs share the lanes of one vector (TapCombKernels.h).
+    static void processBank(TapComb* combs, float* const* accumulators, int32_t count, int32_t frames);
     void clear();
 
     int32_t length() const { return length_; }
@@ -32,6 +35,10 @@ public:
     bool clean() const { return clean_; }
 
 private:
+    // Takes up a pending tap; false when there is no delay memory.
+    bool beginBlock();
+    bool readsRing() const { return ring_ && ringLength_ > 0; }
+
     void updateTapGain();
     int32_t wrapRing(int64_t index, int32_t length) const;
 

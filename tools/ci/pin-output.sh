@@ -6,7 +6,7 @@
 #
 # Through the test host and the built Orvan.so: the built-in preset's preset and bank
 # chunks after a note, its renders of 32 and of 2 held keys, the demo program's render and chunks,
-# and one render per factory sample set.
+# one render per factory sample set, and the room's own renders.
 set -euo pipefail
 build=$(cd "$1" && pwd)
 mkdir -p "$2"
@@ -57,6 +57,15 @@ for set in "$build"/factory-content/Samples/ROM/*.ors; do
     "$presetgen" "$out/set-$name.fxp" --slot "0=ROM/$name" --slot 1= --slot 2= --slot 3= >/dev/null
     render "set-$name" --fxp "$out/set-$name.fxp" --note C3:100:1 --note G4:80:1.5 --seconds 3
 done
+
+# The room alone, through the reverb module: every room type, both qualities, host rates 44.1,
+# 48 and 96 kHz (the plug-in's renders reach only its default quality and the preset's room).
+rooms=$build/benchmarks/reverb/render/orvan-reverb-render
+if [ -x "$rooms" ]; then
+    "$rooms" "$out"
+else
+    echo "no $rooms (configure with -DORVAN_BENCHMARKS=ON): the room's own renders are not pinned" >&2
+fi
 
 # A chunk's bytes 16-271 are fresh random bytes on every save: they are zeroed before hashing.
 for chunk in "$out"/*.preset "$out"/*.bank; do
