@@ -3,7 +3,6 @@
 #include "engine/synth/ArpStepper.h"
 #include "engine/preset/PresetBytes.h"
 #include "engine/synth/BoundBytes.h"
-#include "engine/synth/Modifier.h"
 #include "plugin/model/ChannelState.h"
 #include "plugin/model/Voice.h"
 #include "plugin/model/VoicePool.h"
@@ -11,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 
 namespace orvan {
 
@@ -24,12 +24,13 @@ constexpr float kHalfPi = 1.5707963f;
 // low); its notes are raised by an octave so that a key sounds at its own pitch.
 constexpr float kOscillatorOctave = 12.0f;
 
+// The record routes somewhere: one of its eight routing bytes is not 0.
 bool lfoInUse(const int8_t* lfo)
 {
-    for (int b = kLfoToCutoff; b <= kLfoToInsert1; ++b)
-        if (lfo[b] != 0)
-            return true;
-    return false;
+    static_assert(kLfoToInsert1 - kLfoToCutoff + 1 == sizeof(uint64_t));
+    uint64_t routing;
+    std::memcpy(&routing, lfo + kLfoToCutoff, sizeof routing);
+    return routing != 0;
 }
 
 // cos and sin of x * pi/2 for x in 0..1, accurate to single precision.
@@ -200,22 +201,36 @@ void ControlTick::prepareVoiceValues()
     spikeStep_ = 10.0f / c_.host.ticksPerSecond();
     const int32_t panAmount = modifierAmount(boundByte(c_.record.ampModifier[kAmpModPan]), mod[dest::kPan] * 2.0f);
     const bool ampActive = c_.ampModifierActive();
+    const float presetVolume = byteUnit(boundByte(c_.record.prop.presetVolume));
+    const VelocitySensitivity presetVelocity = VelocitySensitivity::of(byteUnit(boundByte(c_.record.prop.velocityToVolume)));
     for (int32_t l = 0; l < EngineState::kLayers; ++l) {
         const LayerSection& ls = c_.record.layer[l];
         LayerValues& t = layerValues_[l];
         t.gliding = c_.portamentoRecord(l) != nullptr;
-        for (int32_t j = 0; j < 2; ++j)
-            t.lfoUsed[j] = lfoInUse(ls.lfo[j]);
-        const float base = byteUnit(ls.amp[kAmpVolume]) * 2.0f * (1.0f - std::fabs(mod[dest::kLayerLevel])) *
-                           byteUnit(boundByte(c_.record.prop.presetVolume));
+        const bool arpRunning = st.layers[l].arpClock.running();
+        for (int32_t j = 0; j < 2; ++j) {
+            const int8_t* lfo = ls.lfo[j];
+            t.lfoUsed[j] = lfoInUse(lfo);
+            t.arpLfo[j] = arpRunning && lfo[kLfoTrigger] == 2;
+            const float toPan = byteUnit(lfo[kLfoToPan]);
+            t.lfo[j] = {byteUnit(lfo[kLfoToPitch]), byteUnit(lfo[kLfoToShape]), byteUnit(lfo[kLfoToInsert0]),
+                        byteUnit(lfo[kLfoToInsert1]), byteUnit(lfo[kLfoToVolume]), toPan * toPan,
+                        byteUnit(lfo[kLfoToCutoff]), byteUnit(lfo[kLfoToResonance])};
+        }
+        t.slotCount = 0;
+        for (int32_t i = 0; i < EngineState::kSlots; ++i)
+            if (ls.srcs[i] != 0)
+                t.slots[t.slotCount++] = i;
+        const float base = byteUnit(ls.amp[kAmpVolume]) * 2.0f * (1.0f - std::fabs(mod[dest::kLayerLevel])) * presetVolume;
         t.level = base * base;
-        t.ampVelocity = byteUnit(ls.amp[kAmpVelocity]);
-        t.presetVelocity = byteUnit(boundByte(c_.record.prop.velocityToVolume));
+        t.ampVelocity = VelocitySensitivity::of(byteUnit(ls.amp[kAmpVelocity]));
+        t.presetVelocity = presetVelocity;
         t.pan = modify(byteUnit(ls.amp[kAmpPan]), panAmount, ampActive);
         t.filterOn = ls.filter[kFilterOn] != 0;
-        t.cutoffVelocity = byteUnit(ls.filter[kFilterVelocityToCutoff]);
-        t.resonanceVelocity = byteUnit(ls.filter[kFilterVelocityToResonance]);
-        t.amountVelocity = byteUnit(ls.filter[kFilterVelocityToEnvAmount]);
+        t.cutoffVelocity = VelocitySensitivity::of(byteUnit(ls.filter[kFilterVelocityToCutoff]));
+        t.resonanceVelocity = VelocitySensitivity::of(byteUnit(ls.filter[kFilterVelocityToResonance]));
+        t.amountVelocity = VelocitySensitivity::of(byteUnit(ls.filter[kFilterVelocityToEnvAmount]));
+        t.keyTracking = static_cast<float>(ls.filter[kFilterKeyTracking]);
         t.drive = clamp01(byteUnit(ls.filter[kFilterDrive]) + mod[dest::kVoiceFilterDrive]);
         Module* filter = std::atomic_ref<Module*>(st.layers[l].currentFilter).load(std::memory_order_relaxed);
         t.filter = filter && filter->parameterCount() >= 3 ? filter : nullptr;
@@ -230,59 +245,29 @@ void ControlTick::prepareVoiceValues()
         t.volume[1] = clamp01(byteUnit(osc[kOscOctaveUpVolume]) + mod[dest::kSlotFirst + 3 * i + 2]);
         t.value60 = byteUnit(osc[kOscPlayerValue60]);
         t.units = osc[kOscOctaveUp] != 0 ? 2 : 1;
-        t.parametersSet = 0;
+        t.oscillator = st.slots[i].oscillatorFlag;
+        t.parametersSet = false;
     }
 }
 
-void ControlTick::tickVoice(Voice& v, int32_t samples)
+void ControlTick::setSlotValues(Voice& v, const LayerValues& lv, float lfoPitch, float shape)
 {
-    VoiceParams& p = *v.params;
-    if (p.startOffset > 0) {
-        --p.startOffset;
-        return;
-    }
-    EngineState& st = c_.state;
-    const int32_t l = p.layer;
+    const VoiceParams& p = *v.params;
     const int32_t vs = v.slot;
-    Layer& layer = st.layers[l];
-    const LayerSection& ls = c_.record.layer[l];
-    const LayerValues& lv = layerValues_[l];
-
-    // Glide.
-    if (lv.gliding && v.glideStep > 0.0f)
-        v.pitch += std::clamp(v.targetPitch - v.pitch, -v.glideStep, v.glideStep);
-
-    // LFOs.
-    LfoOutput lfos[2] = {};
-    float lfoPitch = 0.0f, shape = 0.0f, fx0 = 0.0f, fx1 = 0.0f;
-    const bool arpRunning = layer.arpClock.running();
-    for (int32_t j = 0; j < 2; ++j) {
-        if (!lv.lfoUsed[j])
+    for (int32_t n = 0; n < lv.slotCount; ++n) {
+        const int32_t i = lv.slots[n];
+        if (p.pickMask[i] == 0)
             continue;
-        const int8_t* lfo = ls.lfo[j];
-        lfos[j] = arpRunning && lfo[kLfoTrigger] == 2 ? arpLfo_[l][j] : layerLfo(layer, lfo, 2 * j, vs);
-        lfoPitch += byteUnit(lfo[kLfoToPitch]) * lfos[j].bipolar * 48.0f;
-        shape += byteUnit(lfo[kLfoToShape]) * lfos[j].unipolar;
-        fx0 += byteUnit(lfo[kLfoToInsert0]) * lfos[j].unipolar;
-        fx1 += byteUnit(lfo[kLfoToInsert1]) * lfos[j].unipolar;
-    }
-    layer.lfoFxMod[0] = fx0;
-    layer.lfoFxMod[1] = fx1;
-
-    // Source pitches and values.
-    for (int32_t i = 0; i < EngineState::kSlots; ++i) {
-        if (ls.srcs[i] == 0 || p.pickMask[i] == 0)
-            continue;
-        OscillatorSlot& slot = st.slots[i];
+        OscillatorSlot& slot = c_.state.slots[i];
         SlotValues& sv = slotValues_[i];
         const float offset = sv.offset + lfoPitch;
         const float pitch = 60.0f + sv.tracking * (v.pitch - 60.0f + bend_) + p.detune[i][0] + offset;
         const float octavePitch = 60.0f + sv.tracking * (v.pitch - 48.0f + bend_) + offset + p.detune[i][1];
         // Unit 0 plays the slot, unit 1 its octave-up double.
         const float pitches[2] = {pitch, octavePitch};
-        const bool setParameters = (sv.parametersSet & 1) == 0;
-        sv.parametersSet = 1;
-        if (slot.oscillatorFlag) {
+        const bool setParameters = !sv.parametersSet;
+        sv.parametersSet = true;
+        if (sv.oscillator) {
             for (int32_t j = 0; j < sv.units; ++j) {
                 VaOscillator& o = slot.oscillator[j];
                 o.setVoicePitch(pitches[j] + kOscillatorOctave, vs);
@@ -307,6 +292,43 @@ void ControlTick::tickVoice(Voice& v, int32_t samples)
             }
         }
     }
+}
+
+void ControlTick::tickVoice(Voice& v, int32_t samples)
+{
+    VoiceParams& p = *v.params;
+    if (p.startOffset > 0) {
+        --p.startOffset;
+        return;
+    }
+    const int32_t l = p.layer;
+    const int32_t vs = v.slot;
+    Layer& layer = c_.state.layers[l];
+    const LayerSection& ls = c_.record.layer[l];
+    const LayerValues& lv = layerValues_[l];
+    const float velocity = v.velocity;
+
+    // Glide.
+    if (lv.gliding && v.glideStep > 0.0f)
+        v.pitch += std::clamp(v.targetPitch - v.pitch, -v.glideStep, v.glideStep);
+
+    // LFOs.
+    LfoOutput lfos[2] = {};
+    float lfoPitch = 0.0f, shape = 0.0f, fx0 = 0.0f, fx1 = 0.0f;
+    for (int32_t j = 0; j < 2; ++j) {
+        if (!lv.lfoUsed[j])
+            continue;
+        const LfoRouting& r = lv.lfo[j];
+        lfos[j] = lv.arpLfo[j] ? arpLfo_[l][j] : layerLfo(layer, ls.lfo[j], 2 * j, vs);
+        lfoPitch += r.toPitch * lfos[j].bipolar * 48.0f;
+        shape += r.toShape * lfos[j].unipolar;
+        fx0 += r.toFx0 * lfos[j].unipolar;
+        fx1 += r.toFx1 * lfos[j].unipolar;
+    }
+    layer.lfoFxMod[0] = fx0;
+    layer.lfoFxMod[1] = fx1;
+
+    setSlotValues(v, lv, lfoPitch, shape);
 
     // Level.
     float level = lv.level;
@@ -314,41 +336,35 @@ void ControlTick::tickVoice(Voice& v, int32_t samples)
         p.spikeTime -= spikeStep_;
         level *= p.spikeGain;
     }
-    level *= velocityFactor(lv.ampVelocity, v.velocity) * velocityFactor(lv.presetVelocity, v.velocity);
-    layer.ampEnvelope.tick(vs);
-    level *= layer.ampEnvelope.level(vs);
+    level *= lv.ampVelocity.at(velocity) * lv.presetVelocity.at(velocity);
+    level *= layer.ampEnvelope.tick(vs);
 
     // Pan.
     float pan = clamp01(clamp01(clamp01(lv.pan + p.randomPan) + p.alternatingPan) + p.keyPan);
     for (int32_t j = 0; j < 2; ++j) {
         if (!lv.lfoUsed[j])
             continue;
-        const int8_t* lfo = ls.lfo[j];
-        level *= 1.0f + byteUnit(lfo[kLfoToVolume]) * (lfos[j].unipolar - 1.0f);
-        const float toPan = byteUnit(lfo[kLfoToPan]);
-        pan = clamp01(pan + toPan * toPan * lfos[j].bipolar);
+        level *= 1.0f + lv.lfo[j].toVolume * (lfos[j].unipolar - 1.0f);
+        pan = clamp01(pan + lv.lfo[j].toPanSquared * lfos[j].bipolar);
     }
 
     // Voice filter.
     if (lv.filterOn) {
-        const EngineState::LayerTick& t = st.layerTick[l];
-        layer.cutoffSmoother.processValue(t.cutoff, vs, samples);
-        layer.amountSmoother.processValue(t.envAmount, vs, samples);
-        const float cutoff0 = layer.cutoffSmoother.current(vs);
-        const float amount = layer.amountSmoother.current(vs);
-        const float fc = velocityFactor(lv.cutoffVelocity, v.velocity);
-        const float fr = velocityFactor(lv.resonanceVelocity, v.velocity);
-        const float fe = velocityFactor(lv.amountVelocity, v.velocity);
-        const float base01 = clamp01(cutoff0 * fc + static_cast<float>(v.note - 64) * 0.02f *
-                                                        static_cast<float>(ls.filter[kFilterKeyTracking]) / 128.0f);
-        layer.filterEnvelope.tick(vs);
-        float cutoff = clamp01(clamp01(layer.filterEnvelope.level(vs) * fe * amount + base01) + p.randomCutoff);
+        const EngineState::LayerTick& t = c_.state.layerTick[l];
+        const float cutoff0 = layer.cutoffSmoother.follow(t.cutoff, vs, samples);
+        const float amount = layer.amountSmoother.follow(t.envAmount, vs, samples);
+        const float fc = lv.cutoffVelocity.at(velocity);
+        const float fr = lv.resonanceVelocity.at(velocity);
+        const float fe = lv.amountVelocity.at(velocity);
+        const float base01 =
+            clamp01(cutoff0 * fc + static_cast<float>(v.note - 64) * 0.02f * lv.keyTracking / 128.0f);
+        float cutoff = clamp01(clamp01(layer.filterEnvelope.tick(vs) * fe * amount + base01) + p.randomCutoff);
         float resonance = t.resonance * fr;
         for (int32_t j = 0; j < 2; ++j) {
             if (!lv.lfoUsed[j])
                 continue;
-            cutoff = clamp01(cutoff + lfos[j].bipolar * byteUnit(ls.lfo[j][kLfoToCutoff]));
-            resonance = clamp01(resonance + byteUnit(ls.lfo[j][kLfoToResonance]) * lfos[j].bipolar);
+            cutoff = clamp01(cutoff + lfos[j].bipolar * lv.lfo[j].toCutoff);
+            resonance = clamp01(resonance + lv.lfo[j].toResonance * lfos[j].bipolar);
         }
         if (lv.filter && vs < lv.filter->voiceCount()) {
             float* values = lv.filter->voiceValues(vs);

@@ -2,6 +2,7 @@
 
 #include "engine/synth/EngineContext.h"
 #include "engine/synth/ModulationMatrix.h"
+#include "engine/synth/Modifier.h"
 
 #include <cstdint>
 
@@ -31,15 +32,26 @@ private:
         float bipolar;
         float unipolar;
     };
+    // An LFO record's routing amounts, as the voice step reads them.
+    struct LfoRouting {
+        float toPitch, toShape, toFx0, toFx1;
+        float toVolume, toPanSquared;
+        float toCutoff, toResonance;
+    };
     // What every voice of a layer shares in one tick, computed before the voice step.
     struct LayerValues {
         bool gliding;    // a portamento record
-        bool lfoUsed[2]; // LFO records with a routing
         bool filterOn;
+        bool lfoUsed[2]; // LFO records with a routing
+        bool arpLfo[2];  // the record follows the layer's arpeggiator instance
+        int32_t slotCount;
+        int32_t slots[EngineState::kSlots]; // the slots the layer plays, in order
+        LfoRouting lfo[2];
         float level;     // before spike, velocity, envelope and LFOs
-        float ampVelocity, presetVelocity;
+        VelocitySensitivity ampVelocity, presetVelocity;
         float pan;       // before the voice's own offsets
-        float cutoffVelocity, resonanceVelocity, amountVelocity;
+        VelocitySensitivity cutoffVelocity, resonanceVelocity, amountVelocity;
+        float keyTracking;
         float drive;
         Module* filter;  // the voice filter taking the values, null when it cannot
     };
@@ -52,7 +64,8 @@ private:
         float pan;
         float value60;
         int32_t units;
-        uint8_t parametersSet; // one bit per unit
+        bool oscillator;
+        bool parametersSet;
     };
 
     void updateModifiers();
@@ -62,6 +75,7 @@ private:
     void prepareVoiceValues();
     void tickVoice(Voice& v, int32_t samples);
     LfoOutput layerLfo(Layer& layer, const int8_t* lfo, int32_t index, int32_t voice);
+    void setSlotValues(Voice& v, const LayerValues& lv, float lfoPitch, float shape);
 
     EngineContext& c_;
     NoteEngine& notes_; // the arpeggiators start and release voices
