@@ -217,6 +217,7 @@ void ControlTick::prepareVoiceValues()
                         byteUnit(lfo[kLfoToInsert1]), byteUnit(lfo[kLfoToVolume]), toPan * toPan,
                         byteUnit(lfo[kLfoToCutoff]), byteUnit(lfo[kLfoToResonance])};
         }
+        t.anyLfo = t.lfoUsed[0] || t.lfoUsed[1];
         t.slotCount = 0;
         for (int32_t i = 0; i < EngineState::kSlots; ++i)
             if (ls.srcs[i] != 0)
@@ -236,15 +237,16 @@ void ControlTick::prepareVoiceValues()
         t.filter = filter && filter->parameterCount() >= 3 ? filter : nullptr;
     }
     for (int32_t i = 0; i < EngineState::kSlots; ++i) {
-        const auto osc = boundSection(c_.record.osc[i]);
+        // The eight bytes read here, not the whole section.
+        auto osc = [&](int b) { return boundByte(c_.record.osc[i][b]); };
         SlotValues& t = slotValues_[i];
-        t.tracking = static_cast<float>(osc[kOscKeyTracking]) * 0.01f;
-        t.offset = static_cast<float>(osc[kOscTranspose]) + static_cast<float>(osc[kOscDetune]) * 0.01f;
-        t.volume[0] = clamp01(byteUnit(osc[kOscVolume]) + mod[dest::kSlotFirst + 3 * i]);
-        t.pan = clamp01(byteUnit(osc[kOscPan]) + mod[dest::kSlotFirst + 3 * i + 1]);
-        t.volume[1] = clamp01(byteUnit(osc[kOscOctaveUpVolume]) + mod[dest::kSlotFirst + 3 * i + 2]);
-        t.value60 = byteUnit(osc[kOscPlayerValue60]);
-        t.units = osc[kOscOctaveUp] != 0 ? 2 : 1;
+        t.tracking = static_cast<float>(osc(kOscKeyTracking)) * 0.01f;
+        t.offset = static_cast<float>(osc(kOscTranspose)) + static_cast<float>(osc(kOscDetune)) * 0.01f;
+        t.volume[0] = clamp01(byteUnit(osc(kOscVolume)) + mod[dest::kSlotFirst + 3 * i]);
+        t.pan = clamp01(byteUnit(osc(kOscPan)) + mod[dest::kSlotFirst + 3 * i + 1]);
+        t.volume[1] = clamp01(byteUnit(osc(kOscOctaveUpVolume)) + mod[dest::kSlotFirst + 3 * i + 2]);
+        t.value60 = byteUnit(osc(kOscPlayerValue60));
+        t.units = osc(kOscOctaveUp) != 0 ? 2 : 1;
         t.oscillator = st.slots[i].oscillatorFlag;
         t.parametersSet = false;
     }
@@ -315,7 +317,7 @@ void ControlTick::tickVoice(Voice& v, int32_t samples)
     // LFOs.
     LfoOutput lfos[2] = {};
     float lfoPitch = 0.0f, shape = 0.0f, fx0 = 0.0f, fx1 = 0.0f;
-    for (int32_t j = 0; j < 2; ++j) {
+    for (int32_t j = 0; j < 2 && lv.anyLfo; ++j) {
         if (!lv.lfoUsed[j])
             continue;
         const LfoRouting& r = lv.lfo[j];
@@ -341,7 +343,7 @@ void ControlTick::tickVoice(Voice& v, int32_t samples)
 
     // Pan.
     float pan = clamp01(clamp01(clamp01(lv.pan + p.randomPan) + p.alternatingPan) + p.keyPan);
-    for (int32_t j = 0; j < 2; ++j) {
+    for (int32_t j = 0; j < 2 && lv.anyLfo; ++j) {
         if (!lv.lfoUsed[j])
             continue;
         level *= 1.0f + lv.lfo[j].toVolume * (lfos[j].unipolar - 1.0f);
@@ -360,7 +362,7 @@ void ControlTick::tickVoice(Voice& v, int32_t samples)
             clamp01(cutoff0 * fc + static_cast<float>(v.note - 64) * 0.02f * lv.keyTracking / 128.0f);
         float cutoff = clamp01(clamp01(layer.filterEnvelope.tick(vs) * fe * amount + base01) + p.randomCutoff);
         float resonance = t.resonance * fr;
-        for (int32_t j = 0; j < 2; ++j) {
+        for (int32_t j = 0; j < 2 && lv.anyLfo; ++j) {
             if (!lv.lfoUsed[j])
                 continue;
             cutoff = clamp01(cutoff + lfos[j].bipolar * lv.lfo[j].toCutoff);

@@ -43,6 +43,7 @@ private:
         bool gliding;    // a portamento record
         bool filterOn;
         bool lfoUsed[2]; // LFO records with a routing
+        bool anyLfo;
         bool arpLfo[2];  // the record follows the layer's arpeggiator instance
         int32_t slotCount;
         int32_t slots[EngineState::kSlots]; // the slots the layer plays, in order
