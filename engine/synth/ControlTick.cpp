@@ -195,61 +195,73 @@ void ControlTick::runGlobalLfos()
 
 void ControlTick::prepareVoiceValues()
 {
-    EngineState& st = c_.state;
-    const ModDestinations& mod = st.mod;
+    const EngineState& st = c_.state;
     bend_ = st.master.bendFollower + st.vibrato;
     spikeStep_ = 10.0f / c_.host.ticksPerSecond();
-    const int32_t panAmount = modifierAmount(boundByte(c_.record.ampModifier[kAmpModPan]), mod[dest::kPan] * 2.0f);
-    const bool ampActive = c_.ampModifierActive();
-    const float presetVolume = byteUnit(boundByte(c_.record.prop.presetVolume));
-    const VelocitySensitivity presetVelocity = VelocitySensitivity::of(byteUnit(boundByte(c_.record.prop.velocityToVolume)));
-    for (int32_t l = 0; l < EngineState::kLayers; ++l) {
-        const LayerSection& ls = c_.record.layer[l];
-        LayerValues& t = layerValues_[l];
-        t.gliding = c_.portamentoRecord(l) != nullptr;
-        const bool arpRunning = st.layers[l].arpClock.running();
-        for (int32_t j = 0; j < 2; ++j) {
-            const int8_t* lfo = ls.lfo[j];
-            t.lfoUsed[j] = lfoInUse(lfo);
-            t.arpLfo[j] = arpRunning && lfo[kLfoTrigger] == 2;
-            const float toPan = byteUnit(lfo[kLfoToPan]);
-            t.lfo[j] = {byteUnit(lfo[kLfoToPitch]), byteUnit(lfo[kLfoToShape]), byteUnit(lfo[kLfoToInsert0]),
-                        byteUnit(lfo[kLfoToInsert1]), byteUnit(lfo[kLfoToVolume]), toPan * toPan,
-                        byteUnit(lfo[kLfoToCutoff]), byteUnit(lfo[kLfoToResonance])};
-        }
-        t.anyLfo = t.lfoUsed[0] || t.lfoUsed[1];
-        t.slotCount = 0;
-        for (int32_t i = 0; i < EngineState::kSlots; ++i)
-            if (ls.srcs[i] != 0)
-                t.slots[t.slotCount++] = i;
-        const float base = byteUnit(ls.amp[kAmpVolume]) * 2.0f * (1.0f - std::fabs(mod[dest::kLayerLevel])) * presetVolume;
-        t.level = base * base;
-        t.ampVelocity = VelocitySensitivity::of(byteUnit(ls.amp[kAmpVelocity]));
-        t.presetVelocity = presetVelocity;
-        t.pan = modify(byteUnit(ls.amp[kAmpPan]), panAmount, ampActive);
-        t.filterOn = ls.filter[kFilterOn] != 0;
-        t.cutoffVelocity = VelocitySensitivity::of(byteUnit(ls.filter[kFilterVelocityToCutoff]));
-        t.resonanceVelocity = VelocitySensitivity::of(byteUnit(ls.filter[kFilterVelocityToResonance]));
-        t.amountVelocity = VelocitySensitivity::of(byteUnit(ls.filter[kFilterVelocityToEnvAmount]));
-        t.keyTracking = static_cast<float>(ls.filter[kFilterKeyTracking]);
-        t.drive = clamp01(byteUnit(ls.filter[kFilterDrive]) + mod[dest::kVoiceFilterDrive]);
-        Module* filter = std::atomic_ref<Module*>(st.layers[l].currentFilter).load(std::memory_order_relaxed);
-        t.filter = filter && filter->parameterCount() >= 3 ? filter : nullptr;
+    panAmount_ = modifierAmount(boundByte(c_.record.ampModifier[kAmpModPan]), st.mod[dest::kPan] * 2.0f);
+    ampActive_ = c_.ampModifierActive();
+    presetVolume_ = byteUnit(boundByte(c_.record.prop.presetVolume));
+    presetVelocity_ = VelocitySensitivity::of(byteUnit(boundByte(c_.record.prop.velocityToVolume)));
+    // The layers and slots are prepared at their first voice: most ticks play few of them.
+    for (LayerValues& t : layerValues_)
+        t.prepared = false;
+    for (SlotValues& t : slotValues_)
+        t.prepared = false;
+}
+
+void ControlTick::prepareLayer(int32_t l)
+{
+    EngineState& st = c_.state;
+    const ModDestinations& mod = st.mod;
+    const LayerSection& ls = c_.record.layer[l];
+    LayerValues& t = layerValues_[l];
+    t.prepared = true;
+    t.gliding = c_.portamentoRecord(l) != nullptr;
+    const bool arpRunning = st.layers[l].arpClock.running();
+    for (int32_t j = 0; j < 2; ++j) {
+        const int8_t* lfo = ls.lfo[j];
+        t.lfoUsed[j] = lfoInUse(lfo);
+        t.arpLfo[j] = arpRunning && lfo[kLfoTrigger] == 2;
+        const float toPan = byteUnit(lfo[kLfoToPan]);
+        t.lfo[j] = {byteUnit(lfo[kLfoToPitch]), byteUnit(lfo[kLfoToShape]), byteUnit(lfo[kLfoToInsert0]),
+                    byteUnit(lfo[kLfoToInsert1]), byteUnit(lfo[kLfoToVolume]), toPan * toPan,
+                    byteUnit(lfo[kLfoToCutoff]), byteUnit(lfo[kLfoToResonance])};
     }
-    for (int32_t i = 0; i < EngineState::kSlots; ++i) {
-        // The eight bytes read here, not the whole section.
-        auto osc = [&](int b) { return boundByte(c_.record.osc[i][b]); };
-        SlotValues& t = slotValues_[i];
-        t.tracking = static_cast<float>(osc(kOscKeyTracking)) * 0.01f;
-        t.offset = static_cast<float>(osc(kOscTranspose)) + static_cast<float>(osc(kOscDetune)) * 0.01f;
-        t.volume[0] = clamp01(byteUnit(osc(kOscVolume)) + mod[dest::kSlotFirst + 3 * i]);
-        t.pan = clamp01(byteUnit(osc(kOscPan)) + mod[dest::kSlotFirst + 3 * i + 1]);
-        t.volume[1] = clamp01(byteUnit(osc(kOscOctaveUpVolume)) + mod[dest::kSlotFirst + 3 * i + 2]);
-        t.value60 = byteUnit(osc(kOscPlayerValue60));
-        t.units = osc(kOscOctaveUp) != 0 ? 2 : 1;
-        t.oscillator = st.slots[i].oscillatorFlag;
-        t.parametersSet = false;
-    }
+    t.anyLfo = t.lfoUsed[0] || t.lfoUsed[1];
+    t.slotCount = 0;
+    for (int32_t i = 0; i < EngineState::kSlots; ++i)
+        if (ls.srcs[i] != 0)
+            t.slots[t.slotCount++] = i;
+    const float base = byteUnit(ls.amp[kAmpVolume]) * 2.0f * (1.0f - std::fabs(mod[dest::kLayerLevel])) * presetVolume_;
+    t.level = base * base;
+    t.ampVelocity = VelocitySensitivity::of(byteUnit(ls.amp[kAmpVelocity]));
+    t.presetVelocity = presetVelocity_;
+    t.pan = modify(byteUnit(ls.amp[kAmpPan]), panAmount_, ampActive_);
+    t.filterOn = ls.filter[kFilterOn] != 0;
+    t.cutoffVelocity = VelocitySensitivity::of(byteUnit(ls.filter[kFilterVelocityToCutoff]));
+    t.resonanceVelocity = VelocitySensitivity::of(byteUnit(ls.filter[kFilterVelocityToResonance]));
+    t.amountVelocity = VelocitySensitivity::of(byteUnit(ls.filter[kFilterVelocityToEnvAmount]));
+    t.keyTracking = static_cast<float>(ls.filter[kFilterKeyTracking]);
+    t.drive = clamp01(byteUnit(ls.filter[kFilterDrive]) + mod[dest::kVoiceFilterDrive]);
+    Module* filter = std::atomic_ref<Module*>(st.layers[l].currentFilter).load(std::memory_order_relaxed);
+    t.filter = filter && filter->parameterCount() >= 3 ? filter : nullptr;
+}
+
+void ControlTick::prepareSlot(int32_t i)
+{
+    const ModDestinations& mod = c_.state.mod;
+    // The eight bytes read here, not the whole section.
+    auto osc = [&](int b) { return boundByte(c_.record.osc[i][b]); };
+    SlotValues& t = slotValues_[i];
+    t.prepared = true;
+    t.tracking = static_cast<float>(osc(kOscKeyTracking)) * 0.01f;
+    t.offset = static_cast<float>(osc(kOscTranspose)) + static_cast<float>(osc(kOscDetune)) * 0.01f;
+    t.volume[0] = clamp01(byteUnit(osc(kOscVolume)) + mod[dest::kSlotFirst + 3 * i]);
+    t.pan = clamp01(byteUnit(osc(kOscPan)) + mod[dest::kSlotFirst + 3 * i + 1]);
+    t.volume[1] = clamp01(byteUnit(osc(kOscOctaveUpVolume)) + mod[dest::kSlotFirst + 3 * i + 2]);
+    t.value60 = byteUnit(osc(kOscPlayerValue60));
+    t.units = osc(kOscOctaveUp) != 0 ? 2 : 1;
+    t.oscillator = c_.state.slots[i].oscillatorFlag;
 }
 
 void ControlTick::setSlotValues(Voice& v, const LayerValues& lv, float lfoPitch, float shape)
@@ -262,13 +274,15 @@ void ControlTick::setSlotValues(Voice& v, const LayerValues& lv, float lfoPitch,
             continue;
         OscillatorSlot& slot = c_.state.slots[i];
         SlotValues& sv = slotValues_[i];
+        // The slot's units take their parameters from its first voice in the tick.
+        const bool setParameters = !sv.prepared;
+        if (setParameters)
+            prepareSlot(i);
         const float offset = sv.offset + lfoPitch;
         const float pitch = 60.0f + sv.tracking * (v.pitch - 60.0f + bend_) + p.detune[i][0] + offset;
         const float octavePitch = 60.0f + sv.tracking * (v.pitch - 48.0f + bend_) + offset + p.detune[i][1];
         // Unit 0 plays the slot, unit 1 its octave-up double.
         const float pitches[2] = {pitch, octavePitch};
-        const bool setParameters = !sv.parametersSet;
-        sv.parametersSet = true;
         if (sv.oscillator) {
             for (int32_t j = 0; j < sv.units; ++j) {
                 VaOscillator& o = slot.oscillator[j];
@@ -307,6 +321,8 @@ void ControlTick::tickVoice(Voice& v, int32_t samples)
     const int32_t vs = v.slot;
     Layer& layer = c_.state.layers[l];
     const LayerSection& ls = c_.record.layer[l];
+    if (!layerValues_[l].prepared)
+        prepareLayer(l);
     const LayerValues& lv = layerValues_[l];
     const float velocity = v.velocity;
 

@@ -40,6 +40,7 @@ private:
     };
     // What every voice of a layer shares in one tick, computed before the voice step.
     struct LayerValues {
+        bool prepared;   // in this tick
         bool gliding;    // a portamento record
         bool filterOn;
         bool lfoUsed[2]; // LFO records with a routing
@@ -57,7 +58,7 @@ private:
         Module* filter;  // the voice filter taking the values, null when it cannot
     };
     // What every voice playing a source slot shares in one tick; the slot's units take their
-    // parameters from the first voice that plays them.
+    // parameters when its first voice prepares it.
     struct SlotValues {
         float tracking;
         float offset; // transpose and detune, before the voice's LFO pitch
@@ -66,7 +67,7 @@ private:
         float value60;
         int32_t units;
         bool oscillator;
-        bool parametersSet;
+        bool prepared; // in this tick, at its first voice
     };
 
     void updateModifiers();
@@ -74,6 +75,8 @@ private:
     void updateBendAndVibrato();
     void runGlobalLfos();
     void prepareVoiceValues();
+    void prepareLayer(int32_t layer);
+    void prepareSlot(int32_t slot);
     void tickVoice(Voice& v, int32_t samples);
     LfoOutput layerLfo(Layer& layer, const int8_t* lfo, int32_t index, int32_t voice);
     void setSlotValues(Voice& v, const LayerValues& lv, float lfoPitch, float shape);
@@ -88,6 +91,11 @@ private:
     SlotValues slotValues_[EngineState::kSlots] = {};
     float bend_ = 0.0f;           // bend follower plus vibrato
     float spikeStep_ = 0.0f;      // spike time taken off per tick
+    // The amp modifier's pan amount and the preset's volume and velocity, for the layers.
+    int32_t panAmount_ = 0;
+    bool ampActive_ = false;
+    float presetVolume_ = 0.0f;
+    VelocitySensitivity presetVelocity_;
 };
 
 } // namespace orvan
