@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -75,33 +76,48 @@ void ControlTick::updateModifiers()
     const auto am = boundSection(c_.record.ampModifier);
     const bool filterActive = c_.filterModifierActive();
     const bool ampActive = c_.ampModifierActive();
-    auto filterMod = [&](int8_t base, int b, int d) {
-        return modify(byteUnit(base), modifierAmount(fm[b], mod[d]), filterActive);
+    // A modifier's amounts are the same for every layer, and unused while it is off.
+    auto amount = [&](bool active, int8_t byte, int d) { return active ? modifierAmount(byte, mod[d]) : 0; };
+    const int32_t cutoffAmount = amount(filterActive, fm[kFilterModCutoff], dest::kCutoff);
+    const int32_t resonanceAmount = amount(filterActive, fm[kFilterModResonance], dest::kResonance);
+    const int32_t envAmount = amount(filterActive, fm[kFilterModEnvAmount], dest::kFilterEnvAmount);
+    const int32_t filterEnvAmounts[4] = {
+        amount(filterActive, fm[kFilterModAttack], dest::kFilterEnvAttack),
+        amount(filterActive, fm[kFilterModDecay], dest::kFilterEnvDecay),
+        amount(filterActive, fm[kFilterModSustain], dest::kFilterEnvSustain),
+        amount(filterActive, fm[kFilterModRelease], dest::kFilterEnvRelease),
     };
-    auto ampMod = [&](int8_t base, int b, int d) { return modify(byteUnit(base), modifierAmount(am[b], mod[d]), ampActive); };
+    const int32_t ampEnvAmounts[4] = {
+        amount(ampActive, am[kAmpModAttack], dest::kAmpAttack),
+        amount(ampActive, am[kAmpModDecay], dest::kAmpDecay),
+        amount(ampActive, am[kAmpModSustain], dest::kAmpSustain),
+        amount(ampActive, am[kAmpModRelease], dest::kAmpRelease),
+    };
+    constexpr int32_t kEnvelopeParameters[4] = {Envelope::kAttack, Envelope::kDecay, Envelope::kSustain,
+                                                Envelope::kRelease};
+    constexpr int kAmpBytes[4] = {kAmpAttack, kAmpDecay, kAmpSustain, kAmpRelease};
+    constexpr int kFilterEnvBytes[4] = {kFilterEnvAttack, kFilterEnvDecay, kFilterEnvSustain, kFilterEnvRelease};
+    // Most ticks change no envelope parameter: a value stored already, to the bit, is not
+    // written again.
+    auto set = [](Envelope& e, int32_t index, float x) {
+        if (std::bit_cast<uint32_t>(e.value(index)) != std::bit_cast<uint32_t>(x))
+            e.setParameter(index, x);
+    };
 
     for (int32_t l = 0; l < EngineState::kLayers; ++l) {
         const LayerSection& ls = c_.record.layer[l];
         Layer& layer = c_.state.layers[l];
         EngineState::LayerTick& t = c_.state.layerTick[l];
-        t.cutoff = clamp01(filterMod(ls.filter[kFilterCutoff], kFilterModCutoff, dest::kCutoff) +
+        t.cutoff = clamp01(modify(byteUnit(ls.filter[kFilterCutoff]), cutoffAmount, filterActive) +
                            mod[dest::kLayerCutoffFirst + 2 * l]);
-        t.resonance = clamp01(filterMod(ls.filter[kFilterResonance], kFilterModResonance, dest::kResonance) +
+        t.resonance = clamp01(modify(byteUnit(ls.filter[kFilterResonance]), resonanceAmount, filterActive) +
                               mod[dest::kLayerCutoffFirst + 2 * l + 1]);
-        t.envAmount = filterMod(ls.filter[kFilterEnvAmount], kFilterModEnvAmount, dest::kFilterEnvAmount);
-
-        layer.ampEnvelope.setParameter(Envelope::kAttack, ampMod(ls.amp[kAmpAttack], kAmpModAttack, dest::kAmpAttack));
-        layer.ampEnvelope.setParameter(Envelope::kDecay, ampMod(ls.amp[kAmpDecay], kAmpModDecay, dest::kAmpDecay));
-        layer.ampEnvelope.setParameter(Envelope::kSustain, ampMod(ls.amp[kAmpSustain], kAmpModSustain, dest::kAmpSustain));
-        layer.ampEnvelope.setParameter(Envelope::kRelease, ampMod(ls.amp[kAmpRelease], kAmpModRelease, dest::kAmpRelease));
-        layer.filterEnvelope.setParameter(Envelope::kAttack,
-                                          filterMod(ls.filter[kFilterEnvAttack], kFilterModAttack, dest::kFilterEnvAttack));
-        layer.filterEnvelope.setParameter(Envelope::kDecay,
-                                          filterMod(ls.filter[kFilterEnvDecay], kFilterModDecay, dest::kFilterEnvDecay));
-        layer.filterEnvelope.setParameter(
-            Envelope::kSustain, filterMod(ls.filter[kFilterEnvSustain], kFilterModSustain, dest::kFilterEnvSustain));
-        layer.filterEnvelope.setParameter(
-            Envelope::kRelease, filterMod(ls.filter[kFilterEnvRelease], kFilterModRelease, dest::kFilterEnvRelease));
+        t.envAmount = modify(byteUnit(ls.filter[kFilterEnvAmount]), envAmount, filterActive);
+        for (int32_t k = 0; k < 4; ++k)
+            set(layer.ampEnvelope, kEnvelopeParameters[k], modify(byteUnit(ls.amp[kAmpBytes[k]]), ampEnvAmounts[k], ampActive));
+        for (int32_t k = 0; k < 4; ++k)
+            set(layer.filterEnvelope, kEnvelopeParameters[k],
+                modify(byteUnit(ls.filter[kFilterEnvBytes[k]]), filterEnvAmounts[k], filterActive));
     }
 }
 
