@@ -298,11 +298,10 @@ void ControlTick::setSlotValues(Voice& v, const LayerValues& lv, float lfoPitch,
         const float pitch = 60.0f + sv.tracking * (v.pitch - 60.0f + bend_) + p.detune[i][0] + offset;
         const float octavePitch = 60.0f + sv.tracking * (v.pitch - 48.0f + bend_) + offset + p.detune[i][1];
         // Unit 0 plays the slot, unit 1 its octave-up double.
-        const float pitches[2] = {pitch, octavePitch};
         if (sv.oscillator) {
-            for (int32_t j = 0; j < sv.units; ++j) {
+            auto play = [&](int32_t j, float note) {
                 VaOscillator& o = slot.oscillator[j];
-                o.setVoicePitch(pitches[j] + kOscillatorOctave, vs);
+                o.setVoicePitch(note + kOscillatorOctave, vs);
                 if (setParameters) {
                     o.setParameter(VaOscillator::kGain, sv.volume[j]);
                     o.setParameter(VaOscillator::kPan, sv.pan);
@@ -310,18 +309,24 @@ void ControlTick::setSlotValues(Voice& v, const LayerValues& lv, float lfoPitch,
                 }
                 o.setVoiceValue(VaOscillator::kVoiceGain, p.gain[i][j], vs);
                 o.setVoiceValue(VaOscillator::kMorphOffset, shape, vs);
-            }
+            };
+            play(0, pitch);
+            if (sv.units > 1)
+                play(1, octavePitch);
         } else {
-            for (int32_t j = 0; j < sv.units; ++j) {
+            auto play = [&](int32_t j, float note) {
                 SamplePlayer& s = slot.player[j];
-                s.setVoicePitch(pitches[j], vs);
+                s.setVoicePitch(note, vs);
                 if (setParameters) {
                     s.setParameter(SamplePlayer::kGain, sv.volume[j]);
                     s.setParameter(SamplePlayer::kPan, sv.pan);
                     s.setParameter(SamplePlayer::kDistortion, sv.value60);
                 }
                 s.setVoiceValue(SamplePlayer::kVoiceGain, p.gain[i][j], vs);
-            }
+            };
+            play(0, pitch);
+            if (sv.units > 1)
+                play(1, octavePitch);
         }
     }
 }
