@@ -367,8 +367,6 @@ void ControlTick::tickVoice(Voice& v, int32_t samples)
     layer.lfoFxMod[0] = fx0;
     layer.lfoFxMod[1] = fx1;
 
-    setSlotValues(v, lv, lfoPitch, shape);
-
     // Level.
     float level = lv.level;
     if (p.spikeTime > 0.0f) {
@@ -421,6 +419,9 @@ void ControlTick::tickVoice(Voice& v, int32_t samples)
         p.targetGain[1] = level * right;
     }
     v.age += 1.0f;
+
+    // Last, so that little is held across its calls into the units.
+    setSlotValues(v, lv, lfoPitch, shape);
 }
 
 } // namespace orvan
