@@ -27,12 +27,6 @@ void Envelope::reset()
         v = VoiceState{};
 }
 
-float Envelope::sustainLevel() const
-{
-    const float s = value(kSustain);
-    return s * s;
-}
-
 float Envelope::segmentTicks(State state) const
 {
     float x;
@@ -88,18 +82,11 @@ void Envelope::noteOff(int32_t voice)
 
 bool Envelope::isVoiceActive(int32_t voice) const { return valid(voice) && voices_[voice].state != kOff; }
 
-void Envelope::tick(int32_t voice)
+void Envelope::advance(VoiceState& v)
 {
-    if (!valid(voice))
-        return;
-    VoiceState& v = voices_[voice];
-    if (v.state == kOff)
-        return;
-    if (v.state != kSustaining) {
-        // An unconfigured control rate or a zero segment ends the segment at this tick.
-        const float ticks = segmentTicks(v.state);
-        v.phase = ticks > 0.0f ? v.phase + 1.0f / ticks : 1.0f;
-    }
+    // An unconfigured control rate or a zero segment ends the segment at this tick.
+    const float ticks = segmentTicks(v.state);
+    v.phase = ticks > 0.0f ? v.phase + 1.0f / ticks : 1.0f;
     const float p = v.phase;
     const float s = sustainLevel();
     const bool exponential = value(kExponentialTail) >= 0.5f;
@@ -161,9 +148,6 @@ void Envelope::tick(int32_t voice)
             v.state = s < kEndThreshold ? kOff : kSustaining;
         }
         break;
-    case kSustaining:
-        v.level = s;
-        break;
     case kReleasing:
         if (p >= 1.0f) {
             v.state = kOff;
@@ -172,6 +156,7 @@ void Envelope::tick(int32_t voice)
             v.level = exponential ? v.releaseStart * std::exp(-6.0f * p) : v.releaseStart * (1.0f - p);
         }
         break;
+    case kSustaining:
     case kOff:
         break;
     }

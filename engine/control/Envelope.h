@@ -36,7 +36,19 @@ public:
     void noteOff(int32_t voice) override;
     bool isVoiceActive(int32_t voice) const override;
 
-    void tick(int32_t voice);
+    // One control tick; returns the voice's level after it.
+    float tick(int32_t voice)
+    {
+        if (!valid(voice))
+            return 0.0f;
+        VoiceState& v = voices_[voice];
+        // A held note spends most of its ticks here: no phase, no segment.
+        if (v.state == kSustaining)
+            v.level = sustainLevel();
+        else if (v.state != kOff)
+            advance(v);
+        return v.level;
+    }
 
     float level(int32_t voice) const { return valid(voice) ? voices_[voice].level : 0.0f; }
     State state(int32_t voice) const { return valid(voice) ? voices_[voice].state : kOff; }
@@ -51,7 +63,13 @@ private:
 
     static bool valid(int32_t voice) { return voice >= 0 && voice < kVoices; }
     float segmentTicks(State state) const;
-    float sustainLevel() const;
+    float sustainLevel() const
+    {
+        const float s = value(kSustain);
+        return s * s;
+    }
+    // A tick of a voice in a timed segment or the release.
+    void advance(VoiceState& v);
 
     VoiceState voices_[kVoices] = {};
 };

@@ -24,6 +24,18 @@ public:
     float processValue(float x, int32_t voice, int32_t samples) override;
 
     float current(int32_t voice) const { return valid(voice) ? records_[voice].current : 0.0f; }
+    // processValue, then the voice's stored current value; a settled voice takes no call.
+    float follow(float x, int32_t voice, int32_t samples)
+    {
+        if (!valid(voice))
+            return 0.0f;
+        Record& r = records_[voice];
+        if (r.remaining <= 0.0f && r.target == x)
+            r.started = true;
+        else
+            ParamSmoother::processValue(x, voice, samples);
+        return r.current;
+    }
     float coefficient() const { return k_; }
     float settleTicks() const { return settle_; }
 

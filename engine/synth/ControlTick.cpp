@@ -3,14 +3,15 @@
 #include "engine/synth/ArpStepper.h"
 #include "engine/preset/PresetBytes.h"
 #include "engine/synth/BoundBytes.h"
-#include "engine/synth/Modifier.h"
 #include "plugin/model/ChannelState.h"
 #include "plugin/model/Voice.h"
 #include "plugin/model/VoicePool.h"
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
+#include <cstring>
 
 namespace orvan {
 
@@ -24,12 +25,13 @@ constexpr float kHalfPi = 1.5707963f;
 // low); its notes are raised by an octave so that a key sounds at its own pitch.
 constexpr float kOscillatorOctave = 12.0f;
 
+// The record routes somewhere: one of its eight routing bytes is not 0.
 bool lfoInUse(const int8_t* lfo)
 {
-    for (int b = kLfoToCutoff; b <= kLfoToInsert1; ++b)
-        if (lfo[b] != 0)
-            return true;
-    return false;
+    static_assert(kLfoToInsert1 - kLfoToCutoff + 1 == sizeof(uint64_t));
+    uint64_t routing;
+    std::memcpy(&routing, lfo + kLfoToCutoff, sizeof routing);
+    return routing != 0;
 }
 
 // cos and sin of x * pi/2 for x in 0..1, accurate to single precision.
@@ -74,33 +76,48 @@ void ControlTick::updateModifiers()
     const auto am = boundSection(c_.record.ampModifier);
     const bool filterActive = c_.filterModifierActive();
     const bool ampActive = c_.ampModifierActive();
-    auto filterMod = [&](int8_t base, int b, int d) {
-        return modify(byteUnit(base), modifierAmount(fm[b], mod[d]), filterActive);
+    // A modifier's amounts are the same for every layer, and unused while it is off.
+    auto amount = [&](bool active, int8_t byte, int d) { return active ? modifierAmount(byte, mod[d]) : 0; };
+    const int32_t cutoffAmount = amount(filterActive, fm[kFilterModCutoff], dest::kCutoff);
+    const int32_t resonanceAmount = amount(filterActive, fm[kFilterModResonance], dest::kResonance);
+    const int32_t envAmount = amount(filterActive, fm[kFilterModEnvAmount], dest::kFilterEnvAmount);
+    const int32_t filterEnvAmounts[4] = {
+        amount(filterActive, fm[kFilterModAttack], dest::kFilterEnvAttack),
+        amount(filterActive, fm[kFilterModDecay], dest::kFilterEnvDecay),
+        amount(filterActive, fm[kFilterModSustain], dest::kFilterEnvSustain),
+        amount(filterActive, fm[kFilterModRelease], dest::kFilterEnvRelease),
     };
-    auto ampMod = [&](int8_t base, int b, int d) { return modify(byteUnit(base), modifierAmount(am[b], mod[d]), ampActive); };
+    const int32_t ampEnvAmounts[4] = {
+        amount(ampActive, am[kAmpModAttack], dest::kAmpAttack),
+        amount(ampActive, am[kAmpModDecay], dest::kAmpDecay),
+        amount(ampActive, am[kAmpModSustain], dest::kAmpSustain),
+        amount(ampActive, am[kAmpModRelease], dest::kAmpRelease),
+    };
+    constexpr int32_t kEnvelopeParameters[4] = {Envelope::kAttack, Envelope::kDecay, Envelope::kSustain,
+                                                Envelope::kRelease};
+    constexpr int kAmpBytes[4] = {kAmpAttack, kAmpDecay, kAmpSustain, kAmpRelease};
+    constexpr int kFilterEnvBytes[4] = {kFilterEnvAttack, kFilterEnvDecay, kFilterEnvSustain, kFilterEnvRelease};
+    // Most ticks change no envelope parameter: a value stored already, to the bit, is not
+    // written again.
+    auto set = [](Envelope& e, int32_t index, float x) {
+        if (std::bit_cast<uint32_t>(e.value(index)) != std::bit_cast<uint32_t>(x))
+            e.setParameter(index, x);
+    };
 
     for (int32_t l = 0; l < EngineState::kLayers; ++l) {
         const LayerSection& ls = c_.record.layer[l];
         Layer& layer = c_.state.layers[l];
         EngineState::LayerTick& t = c_.state.layerTick[l];
-        t.cutoff = clamp01(filterMod(ls.filter[kFilterCutoff], kFilterModCutoff, dest::kCutoff) +
+        t.cutoff = clamp01(modify(byteUnit(ls.filter[kFilterCutoff]), cutoffAmount, filterActive) +
                            mod[dest::kLayerCutoffFirst + 2 * l]);
-        t.resonance = clamp01(filterMod(ls.filter[kFilterResonance], kFilterModResonance, dest::kResonance) +
+        t.resonance = clamp01(modify(byteUnit(ls.filter[kFilterResonance]), resonanceAmount, filterActive) +
                               mod[dest::kLayerCutoffFirst + 2 * l + 1]);
-        t.envAmount = filterMod(ls.filter[kFilterEnvAmount], kFilterModEnvAmount, dest::kFilterEnvAmount);
-
-        layer.ampEnvelope.setParameter(Envelope::kAttack, ampMod(ls.amp[kAmpAttack], kAmpModAttack, dest::kAmpAttack));
-        layer.ampEnvelope.setParameter(Envelope::kDecay, ampMod(ls.amp[kAmpDecay], kAmpModDecay, dest::kAmpDecay));
-        layer.ampEnvelope.setParameter(Envelope::kSustain, ampMod(ls.amp[kAmpSustain], kAmpModSustain, dest::kAmpSustain));
-        layer.ampEnvelope.setParameter(Envelope::kRelease, ampMod(ls.amp[kAmpRelease], kAmpModRelease, dest::kAmpRelease));
-        layer.filterEnvelope.setParameter(Envelope::kAttack,
-                                          filterMod(ls.filter[kFilterEnvAttack], kFilterModAttack, dest::kFilterEnvAttack));
-        layer.filterEnvelope.setParameter(Envelope::kDecay,
-                                          filterMod(ls.filter[kFilterEnvDecay], kFilterModDecay, dest::kFilterEnvDecay));
-        layer.filterEnvelope.setParameter(
-            Envelope::kSustain, filterMod(ls.filter[kFilterEnvSustain], kFilterModSustain, dest::kFilterEnvSustain));
-        layer.filterEnvelope.setParameter(
-            Envelope::kRelease, filterMod(ls.filter[kFilterEnvRelease], kFilterModRelease, dest::kFilterEnvRelease));
+        t.envAmount = modify(byteUnit(ls.filter[kFilterEnvAmount]), envAmount, filterActive);
+        for (int32_t k = 0; k < 4; ++k)
+            set(layer.ampEnvelope, kEnvelopeParameters[k], modify(byteUnit(ls.amp[kAmpBytes[k]]), ampEnvAmounts[k], ampActive));
+        for (int32_t k = 0; k < 4; ++k)
+            set(layer.filterEnvelope, kEnvelopeParameters[k],
+                modify(byteUnit(ls.filter[kFilterEnvBytes[k]]), filterEnvAmounts[k], filterActive));
     }
 }
 
@@ -194,43 +211,123 @@ void ControlTick::runGlobalLfos()
 
 void ControlTick::prepareVoiceValues()
 {
-    EngineState& st = c_.state;
-    const ModDestinations& mod = st.mod;
+    const EngineState& st = c_.state;
     bend_ = st.master.bendFollower + st.vibrato;
     spikeStep_ = 10.0f / c_.host.ticksPerSecond();
-    const int32_t panAmount = modifierAmount(boundByte(c_.record.ampModifier[kAmpModPan]), mod[dest::kPan] * 2.0f);
-    const bool ampActive = c_.ampModifierActive();
-    for (int32_t l = 0; l < EngineState::kLayers; ++l) {
-        const LayerSection& ls = c_.record.layer[l];
-        LayerValues& t = layerValues_[l];
-        t.gliding = c_.portamentoRecord(l) != nullptr;
-        for (int32_t j = 0; j < 2; ++j)
-            t.lfoUsed[j] = lfoInUse(ls.lfo[j]);
-        const float base = byteUnit(ls.amp[kAmpVolume]) * 2.0f * (1.0f - std::fabs(mod[dest::kLayerLevel])) *
-                           byteUnit(boundByte(c_.record.prop.presetVolume));
-        t.level = base * base;
-        t.ampVelocity = byteUnit(ls.amp[kAmpVelocity]);
-        t.presetVelocity = byteUnit(boundByte(c_.record.prop.velocityToVolume));
-        t.pan = modify(byteUnit(ls.amp[kAmpPan]), panAmount, ampActive);
-        t.filterOn = ls.filter[kFilterOn] != 0;
-        t.cutoffVelocity = byteUnit(ls.filter[kFilterVelocityToCutoff]);
-        t.resonanceVelocity = byteUnit(ls.filter[kFilterVelocityToResonance]);
-        t.amountVelocity = byteUnit(ls.filter[kFilterVelocityToEnvAmount]);
-        t.drive = clamp01(byteUnit(ls.filter[kFilterDrive]) + mod[dest::kVoiceFilterDrive]);
-        Module* filter = std::atomic_ref<Module*>(st.layers[l].currentFilter).load(std::memory_order_relaxed);
-        t.filter = filter && filter->parameterCount() >= 3 ? filter : nullptr;
+    panAmount_ = modifierAmount(boundByte(c_.record.ampModifier[kAmpModPan]), st.mod[dest::kPan] * 2.0f);
+    ampActive_ = c_.ampModifierActive();
+    presetVolume_ = byteUnit(boundByte(c_.record.prop.presetVolume));
+    presetVelocity_ = VelocitySensitivity::of(byteUnit(boundByte(c_.record.prop.velocityToVolume)));
+    // The layers and slots are prepared at their first voice: most ticks play few of them.
+    for (LayerValues& t : layerValues_)
+        t.prepared = false;
+    for (SlotValues& t : slotValues_)
+        t.prepared = false;
+}
+
+void ControlTick::prepareLayer(int32_t l)
+{
+    EngineState& st = c_.state;
+    const ModDestinations& mod = st.mod;
+    const LayerSection& ls = c_.record.layer[l];
+    LayerValues& t = layerValues_[l];
+    t.prepared = true;
+    t.gliding = c_.portamentoRecord(l) != nullptr;
+    const bool arpRunning = st.layers[l].arpClock.running();
+    for (int32_t j = 0; j < 2; ++j) {
+        const int8_t* lfo = ls.lfo[j];
+        t.lfoUsed[j] = lfoInUse(lfo);
+        t.arpLfo[j] = arpRunning && lfo[kLfoTrigger] == 2;
+        const float toPan = byteUnit(lfo[kLfoToPan]);
+        t.lfo[j] = {byteUnit(lfo[kLfoToPitch]), byteUnit(lfo[kLfoToShape]), byteUnit(lfo[kLfoToInsert0]),
+                    byteUnit(lfo[kLfoToInsert1]), byteUnit(lfo[kLfoToVolume]), toPan * toPan,
+                    byteUnit(lfo[kLfoToCutoff]), byteUnit(lfo[kLfoToResonance])};
     }
-    for (int32_t i = 0; i < EngineState::kSlots; ++i) {
-        const auto osc = boundSection(c_.record.osc[i]);
-        SlotValues& t = slotValues_[i];
-        t.tracking = static_cast<float>(osc[kOscKeyTracking]) * 0.01f;
-        t.offset = static_cast<float>(osc[kOscTranspose]) + static_cast<float>(osc[kOscDetune]) * 0.01f;
-        t.volume[0] = clamp01(byteUnit(osc[kOscVolume]) + mod[dest::kSlotFirst + 3 * i]);
-        t.pan = clamp01(byteUnit(osc[kOscPan]) + mod[dest::kSlotFirst + 3 * i + 1]);
-        t.volume[1] = clamp01(byteUnit(osc[kOscOctaveUpVolume]) + mod[dest::kSlotFirst + 3 * i + 2]);
-        t.value60 = byteUnit(osc[kOscPlayerValue60]);
-        t.units = osc[kOscOctaveUp] != 0 ? 2 : 1;
-        t.parametersSet = 0;
+    t.anyLfo = t.lfoUsed[0] || t.lfoUsed[1];
+    t.slotCount = 0;
+    for (int32_t i = 0; i < EngineState::kSlots; ++i)
+        if (ls.srcs[i] != 0)
+            t.slots[t.slotCount++] = i;
+    const float base = byteUnit(ls.amp[kAmpVolume]) * 2.0f * (1.0f - std::fabs(mod[dest::kLayerLevel])) * presetVolume_;
+    t.level = base * base;
+    t.ampVelocity = VelocitySensitivity::of(byteUnit(ls.amp[kAmpVelocity]));
+    t.presetVelocity = presetVelocity_;
+    t.pan = modify(byteUnit(ls.amp[kAmpPan]), panAmount_, ampActive_);
+    t.filterOn = ls.filter[kFilterOn] != 0;
+    t.cutoffVelocity = VelocitySensitivity::of(byteUnit(ls.filter[kFilterVelocityToCutoff]));
+    t.resonanceVelocity = VelocitySensitivity::of(byteUnit(ls.filter[kFilterVelocityToResonance]));
+    t.amountVelocity = VelocitySensitivity::of(byteUnit(ls.filter[kFilterVelocityToEnvAmount]));
+    t.keyTracking = static_cast<float>(ls.filter[kFilterKeyTracking]);
+    t.drive = clamp01(byteUnit(ls.filter[kFilterDrive]) + mod[dest::kVoiceFilterDrive]);
+    Module* filter = std::atomic_ref<Module*>(st.layers[l].currentFilter).load(std::memory_order_relaxed);
+    t.filter = filter && filter->parameterCount() >= 3 ? filter : nullptr;
+}
+
+void ControlTick::prepareSlot(int32_t i)
+{
+    const ModDestinations& mod = c_.state.mod;
+    // The eight bytes read here, not the whole section.
+    auto osc = [&](int b) { return boundByte(c_.record.osc[i][b]); };
+    SlotValues& t = slotValues_[i];
+    t.prepared = true;
+    t.tracking = static_cast<float>(osc(kOscKeyTracking)) * 0.01f;
+    t.offset = static_cast<float>(osc(kOscTranspose)) + static_cast<float>(osc(kOscDetune)) * 0.01f;
+    t.volume[0] = clamp01(byteUnit(osc(kOscVolume)) + mod[dest::kSlotFirst + 3 * i]);
+    t.pan = clamp01(byteUnit(osc(kOscPan)) + mod[dest::kSlotFirst + 3 * i + 1]);
+    t.volume[1] = clamp01(byteUnit(osc(kOscOctaveUpVolume)) + mod[dest::kSlotFirst + 3 * i + 2]);
+    t.value60 = byteUnit(osc(kOscPlayerValue60));
+    t.units = osc(kOscOctaveUp) != 0 ? 2 : 1;
+    t.oscillator = c_.state.slots[i].oscillatorFlag;
+}
+
+void ControlTick::setSlotValues(Voice& v, const LayerValues& lv, float lfoPitch, float shape)
+{
+    const VoiceParams& p = *v.params;
+    const int32_t vs = v.slot;
+    for (int32_t n = 0; n < lv.slotCount; ++n) {
+        const int32_t i = lv.slots[n];
+        if (p.pickMask[i] == 0)
+            continue;
+        OscillatorSlot& slot = c_.state.slots[i];
+        SlotValues& sv = slotValues_[i];
+        // The slot's units take their parameters from its first voice in the tick.
+        const bool setParameters = !sv.prepared;
+        if (setParameters)
+            prepareSlot(i);
+        const float offset = sv.offset + lfoPitch;
+        const float pitch = 60.0f + sv.tracking * (v.pitch - 60.0f + bend_) + p.detune[i][0] + offset;
+        const float octavePitch = 60.0f + sv.tracking * (v.pitch - 48.0f + bend_) + offset + p.detune[i][1];
+        // Unit 0 plays the slot, unit 1 its octave-up double.
+        if (sv.oscillator) {
+            auto play = [&](int32_t j, float note) {
+                VaOscillator& o = slot.oscillator[j];
+                o.setVoicePitch(note + kOscillatorOctave, vs);
+                if (setParameters) {
+                    o.setParameter(VaOscillator::kGain, sv.volume[j]);
+                    o.setParameter(VaOscillator::kPan, sv.pan);
+                    o.setParameter(VaOscillator::kDistortion, sv.value60);
+                }
+                o.setVoiceValue(VaOscillator::kVoiceGain, p.gain[i][j], vs);
+                o.setVoiceValue(VaOscillator::kMorphOffset, shape, vs);
+            };
+            play(0, pitch);
+            if (sv.units > 1)
+                play(1, octavePitch);
+        } else {
+            auto play = [&](int32_t j, float note) {
+                SamplePlayer& s = slot.player[j];
+                s.setVoicePitch(note, vs);
+                if (setParameters) {
+                    s.setParameter(SamplePlayer::kGain, sv.volume[j]);
+                    s.setParameter(SamplePlayer::kPan, sv.pan);
+                    s.setParameter(SamplePlayer::kDistortion, sv.value60);
+                }
+                s.setVoiceValue(SamplePlayer::kVoiceGain, p.gain[i][j], vs);
+            };
+            play(0, pitch);
+            if (sv.units > 1)
+                play(1, octavePitch);
+        }
     }
 }
 
@@ -241,12 +338,14 @@ void ControlTick::tickVoice(Voice& v, int32_t samples)
         --p.startOffset;
         return;
     }
-    EngineState& st = c_.state;
     const int32_t l = p.layer;
     const int32_t vs = v.slot;
-    Layer& layer = st.layers[l];
+    Layer& layer = c_.state.layers[l];
     const LayerSection& ls = c_.record.layer[l];
+    if (!layerValues_[l].prepared)
+        prepareLayer(l);
     const LayerValues& lv = layerValues_[l];
+    const float velocity = v.velocity;
 
     // Glide.
     if (lv.gliding && v.glideStep > 0.0f)
@@ -255,58 +354,18 @@ void ControlTick::tickVoice(Voice& v, int32_t samples)
     // LFOs.
     LfoOutput lfos[2] = {};
     float lfoPitch = 0.0f, shape = 0.0f, fx0 = 0.0f, fx1 = 0.0f;
-    const bool arpRunning = layer.arpClock.running();
-    for (int32_t j = 0; j < 2; ++j) {
+    for (int32_t j = 0; j < 2 && lv.anyLfo; ++j) {
         if (!lv.lfoUsed[j])
             continue;
-        const int8_t* lfo = ls.lfo[j];
-        lfos[j] = arpRunning && lfo[kLfoTrigger] == 2 ? arpLfo_[l][j] : layerLfo(layer, lfo, 2 * j, vs);
-        lfoPitch += byteUnit(lfo[kLfoToPitch]) * lfos[j].bipolar * 48.0f;
-        shape += byteUnit(lfo[kLfoToShape]) * lfos[j].unipolar;
-        fx0 += byteUnit(lfo[kLfoToInsert0]) * lfos[j].unipolar;
-        fx1 += byteUnit(lfo[kLfoToInsert1]) * lfos[j].unipolar;
+        const LfoRouting& r = lv.lfo[j];
+        lfos[j] = lv.arpLfo[j] ? arpLfo_[l][j] : layerLfo(layer, ls.lfo[j], 2 * j, vs);
+        lfoPitch += r.toPitch * lfos[j].bipolar * 48.0f;
+        shape += r.toShape * lfos[j].unipolar;
+        fx0 += r.toFx0 * lfos[j].unipolar;
+        fx1 += r.toFx1 * lfos[j].unipolar;
     }
     layer.lfoFxMod[0] = fx0;
     layer.lfoFxMod[1] = fx1;
-
-    // Source pitches and values.
-    for (int32_t i = 0; i < EngineState::kSlots; ++i) {
-        if (ls.srcs[i] == 0 || p.pickMask[i] == 0)
-            continue;
-        OscillatorSlot& slot = st.slots[i];
-        SlotValues& sv = slotValues_[i];
-        const float offset = sv.offset + lfoPitch;
-        const float pitch = 60.0f + sv.tracking * (v.pitch - 60.0f + bend_) + p.detune[i][0] + offset;
-        const float octavePitch = 60.0f + sv.tracking * (v.pitch - 48.0f + bend_) + offset + p.detune[i][1];
-        // Unit 0 plays the slot, unit 1 its octave-up double.
-        const float pitches[2] = {pitch, octavePitch};
-        const bool setParameters = (sv.parametersSet & 1) == 0;
-        sv.parametersSet = 1;
-        if (slot.oscillatorFlag) {
-            for (int32_t j = 0; j < sv.units; ++j) {
-                VaOscillator& o = slot.oscillator[j];
-                o.setVoicePitch(pitches[j] + kOscillatorOctave, vs);
-                if (setParameters) {
-                    o.setParameter(VaOscillator::kGain, sv.volume[j]);
-                    o.setParameter(VaOscillator::kPan, sv.pan);
-                    o.setParameter(VaOscillator::kDistortion, sv.value60);
-                }
-                o.setVoiceValue(VaOscillator::kVoiceGain, p.gain[i][j], vs);
-                o.setVoiceValue(VaOscillator::kMorphOffset, shape, vs);
-            }
-        } else {
-            for (int32_t j = 0; j < sv.units; ++j) {
-                SamplePlayer& s = slot.player[j];
-                s.setVoicePitch(pitches[j], vs);
-                if (setParameters) {
-                    s.setParameter(SamplePlayer::kGain, sv.volume[j]);
-                    s.setParameter(SamplePlayer::kPan, sv.pan);
-                    s.setParameter(SamplePlayer::kDistortion, sv.value60);
-                }
-                s.setVoiceValue(SamplePlayer::kVoiceGain, p.gain[i][j], vs);
-            }
-        }
-    }
 
     // Level.
     float level = lv.level;
@@ -314,41 +373,35 @@ void ControlTick::tickVoice(Voice& v, int32_t samples)
         p.spikeTime -= spikeStep_;
         level *= p.spikeGain;
     }
-    level *= velocityFactor(lv.ampVelocity, v.velocity) * velocityFactor(lv.presetVelocity, v.velocity);
-    layer.ampEnvelope.tick(vs);
-    level *= layer.ampEnvelope.level(vs);
+    level *= lv.ampVelocity.at(velocity) * lv.presetVelocity.at(velocity);
+    level *= layer.ampEnvelope.tick(vs);
 
     // Pan.
     float pan = clamp01(clamp01(clamp01(lv.pan + p.randomPan) + p.alternatingPan) + p.keyPan);
-    for (int32_t j = 0; j < 2; ++j) {
+    for (int32_t j = 0; j < 2 && lv.anyLfo; ++j) {
         if (!lv.lfoUsed[j])
             continue;
-        const int8_t* lfo = ls.lfo[j];
-        level *= 1.0f + byteUnit(lfo[kLfoToVolume]) * (lfos[j].unipolar - 1.0f);
-        const float toPan = byteUnit(lfo[kLfoToPan]);
-        pan = clamp01(pan + toPan * toPan * lfos[j].bipolar);
+        level *= 1.0f + lv.lfo[j].toVolume * (lfos[j].unipolar - 1.0f);
+        pan = clamp01(pan + lv.lfo[j].toPanSquared * lfos[j].bipolar);
     }
 
     // Voice filter.
     if (lv.filterOn) {
-        const EngineState::LayerTick& t = st.layerTick[l];
-        layer.cutoffSmoother.processValue(t.cutoff, vs, samples);
-        layer.amountSmoother.processValue(t.envAmount, vs, samples);
-        const float cutoff0 = layer.cutoffSmoother.current(vs);
-        const float amount = layer.amountSmoother.current(vs);
-        const float fc = velocityFactor(lv.cutoffVelocity, v.velocity);
-        const float fr = velocityFactor(lv.resonanceVelocity, v.velocity);
-        const float fe = velocityFactor(lv.amountVelocity, v.velocity);
-        const float base01 = clamp01(cutoff0 * fc + static_cast<float>(v.note - 64) * 0.02f *
-                                                        static_cast<float>(ls.filter[kFilterKeyTracking]) / 128.0f);
-        layer.filterEnvelope.tick(vs);
-        float cutoff = clamp01(clamp01(layer.filterEnvelope.level(vs) * fe * amount + base01) + p.randomCutoff);
+        const EngineState::LayerTick& t = c_.state.layerTick[l];
+        const float cutoff0 = layer.cutoffSmoother.follow(t.cutoff, vs, samples);
+        const float amount = layer.amountSmoother.follow(t.envAmount, vs, samples);
+        const float fc = lv.cutoffVelocity.at(velocity);
+        const float fr = lv.resonanceVelocity.at(velocity);
+        const float fe = lv.amountVelocity.at(velocity);
+        const float base01 =
+            clamp01(cutoff0 * fc + static_cast<float>(v.note - 64) * 0.02f * lv.keyTracking / 128.0f);
+        float cutoff = clamp01(clamp01(layer.filterEnvelope.tick(vs) * fe * amount + base01) + p.randomCutoff);
         float resonance = t.resonance * fr;
-        for (int32_t j = 0; j < 2; ++j) {
+        for (int32_t j = 0; j < 2 && lv.anyLfo; ++j) {
             if (!lv.lfoUsed[j])
                 continue;
-            cutoff = clamp01(cutoff + lfos[j].bipolar * byteUnit(ls.lfo[j][kLfoToCutoff]));
-            resonance = clamp01(resonance + byteUnit(ls.lfo[j][kLfoToResonance]) * lfos[j].bipolar);
+            cutoff = clamp01(cutoff + lfos[j].bipolar * lv.lfo[j].toCutoff);
+            resonance = clamp01(resonance + lv.lfo[j].toResonance * lfos[j].bipolar);
         }
         if (lv.filter && vs < lv.filter->voiceCount()) {
             float* values = lv.filter->voiceValues(vs);
@@ -366,6 +419,9 @@ void ControlTick::tickVoice(Voice& v, int32_t samples)
         p.targetGain[1] = level * right;
     }
     v.age += 1.0f;
+
+    // Last, so that little is held across its calls into the units.
+    setSlotValues(v, lv, lfoPitch, shape);
 }
 
 } // namespace orvan

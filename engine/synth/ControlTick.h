@@ -2,6 +2,7 @@
 
 #include "engine/synth/EngineContext.h"
 #include "engine/synth/ModulationMatrix.h"
+#include "engine/synth/Modifier.h"
 
 #include <cstdint>
 
@@ -31,20 +32,33 @@ private:
         float bipolar;
         float unipolar;
     };
+    // An LFO record's routing amounts, as the voice step reads them.
+    struct LfoRouting {
+        float toPitch, toShape, toFx0, toFx1;
+        float toVolume, toPanSquared;
+        float toCutoff, toResonance;
+    };
     // What every voice of a layer shares in one tick, computed before the voice step.
     struct LayerValues {
+        bool prepared;   // in this tick
         bool gliding;    // a portamento record
-        bool lfoUsed[2]; // LFO records with a routing
         bool filterOn;
+        bool lfoUsed[2]; // LFO records with a routing
+        bool anyLfo;
+        bool arpLfo[2];  // the record follows the layer's arpeggiator instance
+        int32_t slotCount;
+        int32_t slots[EngineState::kSlots]; // the slots the layer plays, in order
+        LfoRouting lfo[2];
         float level;     // before spike, velocity, envelope and LFOs
-        float ampVelocity, presetVelocity;
+        VelocitySensitivity ampVelocity, presetVelocity;
         float pan;       // before the voice's own offsets
-        float cutoffVelocity, resonanceVelocity, amountVelocity;
+        VelocitySensitivity cutoffVelocity, resonanceVelocity, amountVelocity;
+        float keyTracking;
         float drive;
         Module* filter;  // the voice filter taking the values, null when it cannot
     };
     // What every voice playing a source slot shares in one tick; the slot's units take their
-    // parameters from the first voice that plays them.
+    // parameters when its first voice prepares it.
     struct SlotValues {
         float tracking;
         float offset; // transpose and detune, before the voice's LFO pitch
@@ -52,7 +66,8 @@ private:
         float pan;
         float value60;
         int32_t units;
-        uint8_t parametersSet; // one bit per unit
+        bool oscillator;
+        bool prepared; // in this tick, at its first voice
     };
 
     void updateModifiers();
@@ -60,8 +75,11 @@ private:
     void updateBendAndVibrato();
     void runGlobalLfos();
     void prepareVoiceValues();
+    void prepareLayer(int32_t layer);
+    void prepareSlot(int32_t slot);
     void tickVoice(Voice& v, int32_t samples);
     LfoOutput layerLfo(Layer& layer, const int8_t* lfo, int32_t index, int32_t voice);
+    void setSlotValues(Voice& v, const LayerValues& lv, float lfoPitch, float shape);
 
     EngineContext& c_;
     NoteEngine& notes_; // the arpeggiators start and release voices
@@ -73,6 +91,11 @@ private:
     SlotValues slotValues_[EngineState::kSlots] = {};
     float bend_ = 0.0f;           // bend follower plus vibrato
     float spikeStep_ = 0.0f;      // spike time taken off per tick
+    // The amp modifier's pan amount and the preset's volume and velocity, for the layers.
+    int32_t panAmount_ = 0;
+    bool ampActive_ = false;
+    float presetVolume_ = 0.0f;
+    VelocitySensitivity presetVelocity_;
 };
 
 } // namespace orvan

@@ -25,4 +25,13 @@ inline float modify(float v, int32_t m, bool active)
 // Velocity sensitivity s (-1..1) at velocity v (0..1).
 inline float velocityFactor(float s, float v) { return s > 0.0f ? 1.0f + s * (v - 1.0f) : 1.0f + s * v; }
 
+// velocityFactor with the test on s made once: v - 0 is v, so the factor is the same to the bit.
+struct VelocitySensitivity {
+    float s = 0.0f;
+    float offset = 0.0f;
+
+    static VelocitySensitivity of(float s) { return {s, s > 0.0f ? 1.0f : 0.0f}; }
+    float at(float v) const { return 1.0f + s * (v - offset); }
+};
+
 } // namespace orvan

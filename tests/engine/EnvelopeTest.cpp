@@ -141,6 +141,28 @@ TEST_F(EnvelopeTest, SegmentEdgeCases)
     EXPECT_FALSE(env.isVoiceActive(Envelope::kVoices));
 }
 
+TEST_F(EnvelopeTest, TickReturnsTheLevelAndASustainingVoiceFollowsTheSustain)
+{
+    set({{P::kDelay, 0.2f}, {P::kAttack, 0.2f}, {P::kCurvedAttack, 1.0f}, {P::kHold, 0.2f}, {P::kDecay, 0.3f},
+         {P::kSustain, 0.5f}, {P::kExponentialTail, 1.0f}, {P::kRelease, 0.2f}});
+    env.noteOn(0);
+    bool sustained = false;
+    for (int t = 0; t < 200 && env.isVoiceActive(0); ++t) {
+        const float level = env.tick(0);
+        ASSERT_EQ(level, env.level(0)) << "tick " << t;
+        if (env.state(0) == Envelope::kSustaining && !sustained) {
+            sustained = true;
+            env.setParameter(P::kSustain, 0.8f);
+            EXPECT_EQ(env.tick(0), 0.8f * 0.8f) << "a held note takes a new sustain at the next tick";
+            env.noteOff(0);
+        }
+    }
+    EXPECT_TRUE(sustained);
+    EXPECT_FALSE(env.isVoiceActive(0));
+    EXPECT_EQ(env.tick(0), 0.0f);
+    EXPECT_EQ(env.tick(Envelope::kVoices), 0.0f);
+}
+
 TEST_F(EnvelopeTest, DefaultsAndResetClearsEveryVoice)
 {
     Envelope fresh;

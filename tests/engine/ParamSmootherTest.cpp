@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace orvan {
 namespace {
@@ -64,6 +67,33 @@ TEST(ParamSmoother, NewVoiceJumpsThenGlidesAndSettlesShortOfTheTarget)
     s.resetVoice(1);
     EXPECT_EQ(s.processValue(0.25f, 1, kSamplesPerTick), 0.25f);
     EXPECT_FLOAT_EQ(s.current(1), 0.25f);
+}
+
+TEST(ParamSmoother, FollowIsProcessValueThenTheStoredValue)
+{
+    ParamSmoother a("a", 0.05f), b("b", 0.05f);
+    configured(a);
+    configured(b);
+    // Jump, glide, settle, a new target mid-glide, a restarted voice, an unchanged input.
+    struct Step { float x; bool resetFirst; };
+    std::vector<Step> steps;
+    for (float x : {0.5f, 0.0f, 1.0f})
+        for (int t = 0; t < 60; ++t)
+            steps.push_back({x, false});
+    steps.push_back({0.25f, true});
+    steps.push_back({0.25f, true});
+    steps.push_back({0.75f, false});
+    for (size_t n = 0; n < steps.size(); ++n) {
+        if (steps[n].resetFirst) {
+            a.resetVoice(2);
+            b.resetVoice(2);
+        }
+        b.processValue(steps[n].x, 2, kSamplesPerTick);
+        const float followed = a.follow(steps[n].x, 2, kSamplesPerTick);
+        ASSERT_EQ(std::bit_cast<uint32_t>(followed), std::bit_cast<uint32_t>(b.current(2))) << "step " << n;
+        ASSERT_EQ(a.current(2), b.current(2));
+    }
+    EXPECT_EQ(a.follow(0.3f, 4, kSamplesPerTick), 0.0f) << "a voice without a record";
 }
 
 TEST(ParamSmoother, UnconfiguredRatesFollowAtOnceAndBadVoicesPassThrough)

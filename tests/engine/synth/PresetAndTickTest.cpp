@@ -2,10 +2,13 @@
 
 #include "engine/preset/PresetBytes.h"
 #include "engine/synth/ModDestination.h"
+#include "engine/synth/Modifier.h"
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace orvan::synthtest {
@@ -185,6 +188,39 @@ TEST(ControlTick, KeyTrackingZeroIgnoresKeyAndBend)
     };
     EXPECT_FLOAT_EQ(step(40, 0.0f, 0), step(90, 1.0f, 0));
     EXPECT_NEAR(step(60, 1.0f, 100) / step(60, 0.0f, 100), 2.0f, 1e-4f);
+}
+
+TEST(ControlTick, VelocitySensitivityMatchesTheFactorToTheBit)
+{
+    for (float s : {-1.0f, -0.37f, -0.0f, 0.0f, 1e-7f, 0.4f, 1.0f}) {
+        const VelocitySensitivity sensitivity = VelocitySensitivity::of(s);
+        for (int velocity = 0; velocity <= 127; ++velocity) {
+            const float v = static_cast<float>(velocity) / 127.0f;
+            ASSERT_EQ(std::bit_cast<uint32_t>(sensitivity.at(v)), std::bit_cast<uint32_t>(velocityFactor(s, v)))
+                << "s " << s << ", velocity " << velocity;
+        }
+    }
+}
+
+TEST(ControlTick, LayerAndSlotValuesAreTakenAfreshAtEveryTick)
+{
+    Engine e;
+    e.record().osc[1][kOscVolume] = 30; // slot 1 is not played: its units get no calls
+    e.noteOn(60);
+    e.run(100);
+    const VoiceParams& p = *e.voice(0).params;
+    const float before[2] = {p.targetGain[0], p.targetGain[1]};
+    VaOscillator& played = e.state().slots[0].oscillator[0];
+    VaOscillator& idle = e.state().slots[1].oscillator[0];
+    const float idleGain = idle.value(VaOscillator::kGain);
+
+    e.record().layer[0].amp[kAmpPan] = 127;
+    e.record().osc[0][kOscVolume] = 50;
+    e.run(1);
+    EXPECT_LT(p.targetGain[0], before[0] * 0.5f) << "the pan moved right at the next tick";
+    EXPECT_GT(p.targetGain[1], before[1]);
+    EXPECT_FLOAT_EQ(played.value(VaOscillator::kGain), 50.0f / 127.0f);
+    EXPECT_EQ(idle.value(VaOscillator::kGain), idleGain);
 }
 
 TEST(Render, OutputGainFollowsVolumeAndControllers)
