@@ -154,3 +154,11 @@ struct Avx2Lanes {
 #endif
 
 } // namespace orvan
+
+namespace orvan {
+
+#if ORVAN_HAVE_SSE2_LANES
+inline Sse2Lanes operator/(Sse2Lanes a, Sse2Lanes b) { return {_mm_div_ps(a.v, b.v)}; }
+#endif
+
+} // namespace orvan
