@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <complex>
 #include <cstring>
@@ -332,6 +333,44 @@ TEST(VoiceDistortion, ShaperTable)
         EXPECT_NEAR(l[0], c.expected, 1e-5f) << c.drive << " " << c.x;
         EXPECT_EQ(l[0], r[0]);
     }
+}
+
+// The shaper runs four samples a step: every sample, in every position of a step and in the
+// tail, from the input or in place, rounds as the one-sample formula does.
+TEST(VoiceDistortion, StepsMatchTheOneSampleShaperBitForBit)
+{
+    const std::vector<float> x = [] {
+        std::vector<float> v = noise(47, 9u);
+        v[0] = 0.0f;
+        v[1] = -0.0f;
+        v[2] = 1e-40f; // subnormal
+        v[3] = -3.5f;
+        v[4] = 1e30f;
+        return v;
+    }();
+    for (float drive : {0.3f, 1.0f})
+        for (float boost : {0.0f, 0.6f})
+            for (int32_t frames : {1, 3, 4, 5, 8, 47})
+                for (bool inPlace : {false, true}) {
+                    VoiceDistortion d;
+                    d.setParameter(VoiceDistortion::kDrive, drive);
+                    d.setParameter(VoiceDistortion::kBoost, boost);
+                    const float a = drive;
+                    const float h = 40.0f * a * a * a * a;
+                    const float gain = ((4.0f * a * a + 1.0f) * boost + (1.0f - boost)) *
+                                       (1.0f - a * d.value(VoiceDistortion::kTrim)) * (h + 1.0f);
+                    std::vector<float> l = inPlace ? x : std::vector<float>(x.size(), 7.0f), r = l;
+                    float* out[2] = {l.data(), r.data()};
+                    float* in[2] = {const_cast<float*>(x.data()), const_cast<float*>(x.data())};
+                    d.process(out, inPlace ? nullptr : in, frames, 0);
+                    for (int32_t i = 0; i < static_cast<int32_t>(x.size()); ++i) {
+                        const float expected = i < frames ? gain * x[i] / (h * std::fabs(x[i]) + 1.0f)
+                                                          : (inPlace ? x[i] : 7.0f);
+                        ASSERT_EQ(std::bit_cast<uint32_t>(l[i]), std::bit_cast<uint32_t>(expected))
+                            << "drive " << drive << " boost " << boost << " frames " << frames << " at " << i;
+                        ASSERT_EQ(std::bit_cast<uint32_t>(r[i]), std::bit_cast<uint32_t>(expected));
+                    }
+                }
 }
 
 } // namespace
