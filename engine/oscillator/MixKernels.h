@@ -62,27 +62,6 @@ inline void addGlidingPair(const float* sourceA, const float* sourceB, float* ou
     currentB = b;
 }
 
-// outA += sourceA * gainA and outB += sourceB * gainB in one pass.
-inline void addScaledPair(const float* sourceA, const float* sourceB, float* outA, float* outB, int32_t frames,
-                          float gainA, float gainB)
-{
-    int32_t i = 0;
-#if ORVAN_HAVE_SSE2_LANES
-    const Sse2Lanes ga = Sse2Lanes::splat(gainA);
-    const Sse2Lanes gb = Sse2Lanes::splat(gainB);
-    for (; i + 4 <= frames; i += 4) {
-        const Sse2Lanes xa = Sse2Lanes::load(sourceA + i);
-        const Sse2Lanes xb = Sse2Lanes::load(sourceB + i);
-        (Sse2Lanes::load(outA + i) + xa * ga).store(outA + i);
-        (Sse2Lanes::load(outB + i) + xb * gb).store(outB + i);
-    }
-#endif
-    for (; i < frames; ++i) {
-        outA[i] += sourceA[i] * gainA;
-        outB[i] += sourceB[i] * gainB;
-    }
-}
-
 // One voice's two gliding channels, as addGlidingPair takes them.
 struct GlidingPair {
     const float* source[2];

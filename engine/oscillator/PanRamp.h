@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/oscillator/HeldMix.h"
 #include "engine/oscillator/MixKernels.h"
 
 #include <bit>
@@ -17,6 +18,9 @@ struct PanRamp {
     // The cosine and sine of the pan angle are kept while the pan stays (the gain moves every
     // control tick along an envelope, the pan seldom).
     bool panKnown = false;
+    // Both sides sit at their targets, neither silent nor unity: the next call at the same
+    // gain and pan mixes at held gains.
+    bool held = false;
     // The last gain and pan and their targets (all zero fits a zeroed record).
     uint32_t gainBits = 0;
     uint32_t panBits = 0;
@@ -64,20 +68,26 @@ struct PanRamp {
     static void mixGroup(const GroupVoice* voices, int32_t count, int32_t frames, float sampleRate)
     {
         const float k = coefficient(sampleRate);
+        mix::HeldPair holding[mix::kGlideLanes];
         mix::GlidingPair gliding[mix::kGlideLanes];
         PanRamp* glidingRamps[mix::kGlideLanes];
-        int32_t n = 0;
+        int32_t h = 0, n = 0;
         for (int32_t v = 0; v < count && v < mix::kGlideLanes; ++v) {
             const GroupVoice& g = voices[v];
             PanRamp& r = *g.ramp;
             r.retarget(g.gain, g.pan);
-            if (!r.glidesBoth(g.out[0], g.out[1])) {
+            if (r.held && g.out[0] && g.out[1]) {
+                holding[h++] = {{g.source, g.source}, {g.out[0], g.out[1]}, {r.left, r.right}};
+            } else if (r.glidesBoth(g.out[0], g.out[1])) {
+                gliding[n] = {{g.source, g.source}, {g.out[0], g.out[1]}, {r.left, r.right},
+                              {r.targetLeft, r.targetRight}};
+                glidingRamps[n++] = &r;
+            } else {
                 r.mixChannels(g.source, g.source, g.out[0], g.out[1], frames, k);
-                continue;
             }
-            gliding[n] = {{g.source, g.source}, {g.out[0], g.out[1]}, {r.left, r.right}, {r.targetLeft, r.targetRight}};
-            glidingRamps[n++] = &r;
         }
+        if (h > 0)
+            mix::addScaledPairs(holding, h, frames);
         if (n == 1)
             mix::addGlidingPair(gliding[0].source[0], gliding[0].source[1], gliding[0].out[0], gliding[0].out[1], frames,
                                 gliding[0].current[0], gliding[0].current[1], gliding[0].target[0],
@@ -97,6 +107,7 @@ private:
         const uint32_t g = std::bit_cast<uint32_t>(gain);
         const uint32_t p = std::bit_cast<uint32_t>(pan);
         if (g != gainBits || p != panBits) {
+            held = false;
             if (p != panBits || !panKnown) {
                 const float angle = pan * 1.5707964f;
                 panCos = std::cos(angle);
@@ -121,14 +132,17 @@ private:
     }
 
     // Each side on its own: held, snapped or gliding. Both sides held at a gain other than
-    // zero and one are mixed in one pass.
+    // zero and one are mixed in one pass, and so are they on the next calls while the gain and
+    // pan stay.
     void mixChannels(const float* sourceLeft, const float* sourceRight, float* outLeft, float* outRight,
                      int32_t frames, float k)
     {
-        if (outLeft && outRight && scaledHold(left, targetLeft) && scaledHold(right, targetRight)) {
+        held = outLeft && outRight && scaledHold(left, targetLeft) && scaledHold(right, targetRight);
+        if (held) {
             left = targetLeft;
             right = targetRight;
-            mix::addScaledPair(sourceLeft, sourceRight, outLeft, outRight, frames, left, right);
+            const mix::HeldPair pair = {{sourceLeft, sourceRight}, {outLeft, outRight}, {left, right}};
+            mix::addScaledPairs(&pair, 1, frames);
             return;
         }
         left = mixChannel(sourceLeft, outLeft, frames, left, targetLeft, k);

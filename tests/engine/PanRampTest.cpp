@@ -1,3 +1,5 @@
+#include "engine/core/CpuLanes.h"
+#include "engine/oscillator/HeldMix.h"
 #include "engine/oscillator/PanRamp.h"
 
 #include <gtest/gtest.h>
@@ -124,6 +126,31 @@ TEST(PanRamp, TheCasesReachEveryMixPath)
         if (expected[i].glidesRight) {
             EXPECT_EQ(bits(r.right), bits(right + k * (r.targetRight - right)));
         }
+    }
+}
+
+// The held mix's eight-sample AVX2 steps and four-sample SSE2 steps give the same bits at
+// every length and offset, for voices of a group side by side.
+TEST(PanRamp, HeldMixGivesTheSameBitsOnEitherLaneWidth)
+{
+    const std::vector<float> source = noise(2 * kMaxFrames, 5u);
+    for (int32_t frames = 0; frames <= kMaxFrames; ++frames) {
+        std::vector<float> outs[2];
+        for (bool avx2 : {false, true}) {
+            setAvx2LanesAllowed(avx2);
+            outs[avx2] = noise(4 * kMaxFrames, 6u);
+            mix::HeldPair pairs[2];
+            for (int v = 0; v < 2; ++v)
+                pairs[v] = {{source.data() + v, source.data() + kMaxFrames + 3 * v},
+                            {outs[avx2].data() + 2 * v * kMaxFrames + v, outs[avx2].data() + (2 * v + 1) * kMaxFrames},
+                            {0.3f + 0.1f * v, 0.77f - 0.2f * v}};
+            mix::addScaledPairs(pairs, 2, frames);
+        }
+        setAvx2LanesAllowed(true);
+        ASSERT_EQ(outs[0], outs[1]) << frames << " frames";
+        const std::vector<float> untouched = noise(4 * kMaxFrames, 6u);
+        for (int32_t i = 0; i < frames; ++i)
+            ASSERT_EQ(bits(outs[0][kMaxFrames + i]), bits(untouched[kMaxFrames + i] + source[kMaxFrames + i] * 0.77f));
     }
 }
 
