@@ -133,7 +133,7 @@ TEST(PanRamp, TheCasesReachEveryMixPath)
 // every length and offset, for voices of a group side by side.
 TEST(PanRamp, HeldMixGivesTheSameBitsOnEitherLaneWidth)
 {
-    const std::vector<float> source = noise(2 * kMaxFrames, 5u);
+    const std::vector<float> source = noise(2 * kMaxFrames + 4, 5u);
     for (int32_t frames = 0; frames <= kMaxFrames; ++frames) {
         std::vector<float> outs[2];
         for (bool avx2 : {false, true}) {
