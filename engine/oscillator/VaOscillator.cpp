@@ -575,11 +575,12 @@ void VaOscillator::processGroup(const VoiceBus* buses, int32_t count, int32_t fr
         return;
     const float gainSetting = value(kGain);
     const float morphSetting = value(kMorph);
+    const float panSetting = value(kPan);
     float gains[kLanes], pans[kLanes], morphs[kLanes];
     for (int32_t k = 0; k < n; ++k) {
         const Voice& v = *voices[k];
         gains[k] = 2.0f * gainSetting * gainSetting * v.voiceGain;
-        pans[k] = std::clamp(v.voicePan - 0.5f + value(kPan), 0.0f, 1.0f);
+        pans[k] = std::clamp(v.voicePan - 0.5f + panSetting, 0.0f, 1.0f);
         morphs[k] = std::clamp(morphSetting + v.morphOffset, 0.0f, 1.0f);
     }
     float* scratch[kLanes] = {scratchBuffer(0), scratchBuffer(1), scratchBuffer(2), scratchBuffer(3)};
