@@ -1,6 +1,7 @@
 #include "engine/filters/VoiceDistortion.h"
 
-#include "engine/core/Lanes.h"
+#include "engine/core/CpuLanes.h"
+#include "engine/filters/VoiceDistortionKernels.h"
 
 #include <cmath>
 
@@ -35,18 +36,18 @@ void VoiceDistortion::shape(float** output, float** input, int32_t frames, float
     for (int c = 0; c < 2 && output[c]; ++c) {
         float* out = output[c];
         const float* in = input && input[c] ? input[c] : out;
-        int32_t i = 0;
-#if ORVAN_HAVE_SSE2_LANES
-        const Sse2Lanes g = Sse2Lanes::splat(gain);
-        const Sse2Lanes hh = Sse2Lanes::splat(h);
-        const Sse2Lanes one = Sse2Lanes::splat(1.0f);
-        for (; i + 4 <= frames; i += 4) {
-            const Sse2Lanes x = Sse2Lanes::load(in + i);
-            (g * x / (hh * Sse2Lanes::abs(x) + one)).store(out + i);
+#if ORVAN_HAVE_AVX2_DISPATCH
+        if (avx2LanesEnabled()) {
+            shaper::shapeAvx2(in, out, frames, gain, h);
+            continue;
         }
 #endif
-        for (; i < frames; ++i)
+#if ORVAN_HAVE_SSE2_LANES
+        shaper::shapeLanes<Sse2Lanes>(in, out, frames, gain, h);
+#else
+        for (int32_t i = 0; i < frames; ++i)
             out[i] = gain * in[i] / (h * std::fabs(in[i]) + 1.0f);
+#endif
     }
 }
 
