@@ -594,7 +594,7 @@ void VaOscillator::processGroup(const VoiceBus* buses, int32_t count, int32_t fr
 
     // One sub-voice of every voice: rendered side by side where every step is usable, then each
     // voice's distortion and pan mix.
-    auto renderAndMix = [&](int sub, float detune, float panOffset, bool unison) {
+    auto renderAndMix = [&](int sub, float detune, float panOffset, bool unison) ORVAN_ALWAYS_INLINE {
         float steps[kLanes];
         bool usable = true;
         for (int32_t k = 0; k < n; ++k) {
