@@ -7,6 +7,7 @@
 #include "engine/filters/MultiFilterKernels.h"
 #include "engine/filters/StateVariableFilter.h"
 #include "engine/filters/VoiceDistortion.h"
+#include "engine/oscillator/PanRamp.h"
 #include "engine/oscillator/VaOscillator.h"
 #include "tests/engine/MultiFilterReference.h"
 
@@ -230,6 +231,37 @@ void BM_VoiceDistortion(benchmark::State& state)
     runFilter(state, d, 0.7f, 0.8f, 0.0f);
 }
 BENCHMARK(BM_VoiceDistortion);
+
+// Four voices' pan ramps over 44-frame calls: range(0) 0 held gains, 1 gains that move every
+// call (gliding); range(1) 0 one voice at a time, 1 the group side by side, 2 the group on SSE2.
+void BM_PanRampVoices(benchmark::State& state)
+{
+    constexpr int kVoices = 4;
+    constexpr int32_t kFrames = 44;
+    const bool moving = state.range(0) == 1;
+    const bool grouped = state.range(1) >= 1;
+    setAvx2LanesAllowed(state.range(1) != 2);
+    const std::vector<float> source = noise(kVoices * kFrames);
+    std::vector<float> out(2 * kVoices * kFrames, 0.0f);
+    PanRamp ramps[kVoices];
+    int call = 0;
+    for (auto _ : state) {
+        const float gain = moving ? 0.5f + 0.25f * static_cast<float>(call++ & 7) : 0.5f;
+        PanRamp::GroupVoice voices[kVoices];
+        for (int v = 0; v < kVoices; ++v)
+            voices[v] = {&ramps[v], source.data() + v * kFrames,
+                         {out.data() + 2 * v * kFrames, out.data() + (2 * v + 1) * kFrames}, gain, 0.2f * v};
+        if (grouped)
+            PanRamp::mixGroup(voices, kVoices, kFrames, 44100.0f);
+        else
+            for (const PanRamp::GroupVoice& v : voices)
+                v.ramp->mix(v.source, v.out[0], v.out[1], kFrames, v.gain, v.pan, 44100.0f);
+        benchmark::DoNotOptimize(out.data());
+    }
+    setAvx2LanesAllowed(true);
+    state.counters["ns_per_sample"] = perSample(double(kFrames) * kVoices);
+}
+BENCHMARK(BM_PanRampVoices)->ArgsProduct({{0, 1}, {0, 1, 2}});
 
 void BM_MultiFilter(benchmark::State& state)
 {

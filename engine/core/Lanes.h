@@ -154,3 +154,15 @@ struct Avx2Lanes {
 #endif
 
 } // namespace orvan
+
+namespace orvan {
+
+// Division, rounding as the scalar division does.
+#if ORVAN_HAVE_SSE2_LANES
+inline Sse2Lanes operator/(Sse2Lanes a, Sse2Lanes b) { return {_mm_div_ps(a.v, b.v)}; }
+#endif
+#if ORVAN_HAVE_AVX2_LANES
+inline Avx2Lanes operator/(Avx2Lanes a, Avx2Lanes b) { return {_mm256_div_ps(a.v, b.v)}; }
+#endif
+
+} // namespace orvan

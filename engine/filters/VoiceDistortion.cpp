@@ -1,6 +1,8 @@
 #include "engine/filters/VoiceDistortion.h"
 
-#include <algorithm>
+#include "engine/core/CpuLanes.h"
+#include "engine/filters/VoiceDistortionKernels.h"
+
 #include <cmath>
 
 namespace orvan {
@@ -26,19 +28,26 @@ void VoiceDistortion::setDriveOffset(int32_t voice, float offset)
         offsets_[voice] = offset;
 }
 
-void VoiceDistortion::process(float** output, float** input, int32_t frames, int32_t voice)
+void VoiceDistortion::shape(float** output, float** input, int32_t frames, float a) const
 {
-    const float a = std::clamp(value(kDrive) + driveOffset(voice), 0.0f, 1.0f);
-    if (a == 0.0f || !output)
-        return;
     const float h = 40.0f * a * a * a * a;
     const float boost = value(kBoost);
     const float gain = ((4.0f * a * a + 1.0f) * boost + (1.0f - boost)) * (1.0f - a * value(kTrim)) * (h + 1.0f);
     for (int c = 0; c < 2 && output[c]; ++c) {
         float* out = output[c];
         const float* in = input && input[c] ? input[c] : out;
+#if ORVAN_HAVE_AVX2_DISPATCH
+        if (avx2LanesEnabled()) {
+            shaper::shapeAvx2(in, out, frames, gain, h);
+            continue;
+        }
+#endif
+#if ORVAN_HAVE_SSE2_LANES
+        shaper::shapeLanes<Sse2Lanes>(in, out, frames, gain, h);
+#else
         for (int32_t i = 0; i < frames; ++i)
             out[i] = gain * in[i] / (h * std::fabs(in[i]) + 1.0f);
+#endif
     }
 }
 

@@ -475,28 +475,39 @@ void VaOscillator::processGroup(const VoiceBus* buses, int32_t count, int32_t fr
         return;
     const float gainSetting = value(kGain);
     const float morphSetting = value(kMorph);
+    const float panSetting = value(kPan);
     float gains[kLanes], pans[kLanes], morphs[kLanes];
     for (int32_t k = 0; k < n; ++k) {
         const Voice& v = *voices[k];
         gains[k] = 2.0f * gainSetting * gainSetting * v.voiceGain;
-        pans[k] = std::clamp(v.voicePan - 0.5f + value(kPan), 0.0f, 1.0f);
+        pans[k] = std::clamp(v.voicePan - 0.5f + panSetting, 0.0f, 1.0f);
         morphs[k] = std::clamp(morphSetting + v.morphOffset, 0.0f, 1.0f);
     }
     float* scratch[kLanes] = {scratchBuffer(0), scratchBuffer(1), scratchBuffer(2), scratchBuffer(3)};
     float* distortionBus[kLanes][2] = {};
     for (int k = 0; k < kLanes; ++k)
         distortionBus[k][0] = scratch[k];
+    // Every voice's distortion runs at voice 0's drive.
+    const bool distorted = distortion_.drive(0) != 0.0f;
+    const float rate = sampleRate();
+    static_assert(kLanes <= mix::kGlideLanes, "a group's ramps fit the glide lanes");
 
     // One sub-voice of every voice: rendered side by side where every step is usable, then each
     // voice's distortion and pan mix.
-    auto renderAndMix = [&](int sub, float detune, float panOffset, bool unison) {
+    auto renderAndMix = [&](int sub, float detune, float panOffset, bool unison) ORVAN_ALWAYS_INLINE {
         float steps[kLanes];
         bool usable = true;
         for (int32_t k = 0; k < n; ++k) {
             steps[k] = unison ? std::min((1.0f + 0.05f * detune) * voices[k]->step, kMaxStep) : voices[k]->step;
             usable = usable && steps[k] > 0.0f;
         }
-        if (usable && n > 1) {
+        if (usable && n == kLanes) {
+            SubVoice* subs[kLanes];
+            for (int k = 0; k < kLanes; ++k)
+                subs[k] = &voices[k]->sub[sub];
+            renderSegmentLanes(subs, steps, morphs, scratch, n, frames);
+        } else if (usable && n > 1) {
+            // The idle lanes render a copy of the first voice's sub-voice.
             SubVoice spare[kLanes];
             SubVoice* subs[kLanes];
             float laneSteps[kLanes], laneMorphs[kLanes];
@@ -515,13 +526,16 @@ void VaOscillator::processGroup(const VoiceBus* buses, int32_t count, int32_t fr
             for (int32_t k = 0; k < n; ++k)
                 renderSubVoice(static_cast<int32_t>(voices[k] - voices_), sub, steps[k], scratch[k], frames);
         }
+        PanRamp::GroupVoice mixes[kLanes];
         for (int32_t k = 0; k < n; ++k) {
-            distortion_.process(distortionBus[k], nullptr, frames, 0);
+            if (distorted)
+                distortion_.process(distortionBus[k], nullptr, frames, 0);
             PanRamp& ramp = voices[k]->sub[sub].ramp;
             ramp.initialised = voices[k]->started;
-            ramp.mix(scratch[k], outs[k][0], outs[k][1], frames, gains[k],
-                     unison ? std::clamp(pans[k] + panOffset, 0.0f, 1.0f) : pans[k], sampleRate());
+            mixes[k] = {&ramp, scratch[k], {outs[k][0], outs[k][1]}, gains[k],
+                        unison ? std::clamp(pans[k] + panOffset, 0.0f, 1.0f) : pans[k]};
         }
+        PanRamp::mixGroup(mixes, n, frames, rate);
     };
 
     if (value(kUnisonOn) < 0.5f) {

@@ -1,12 +1,14 @@
 #include "engine/filters/CombFilter.h"
 #include "engine/filters/MultiFilter.h"
 #include "engine/filters/StateVariableFilter.h"
+#include "engine/core/CpuLanes.h"
 #include "engine/filters/VoiceDistortion.h"
 #include "tests/engine/MultiFilterReference.h"
 #include "tools/blepgen/Fft.h"
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <complex>
 #include <cstring>
@@ -332,6 +334,48 @@ TEST(VoiceDistortion, ShaperTable)
         EXPECT_NEAR(l[0], c.expected, 1e-5f) << c.drive << " " << c.x;
         EXPECT_EQ(l[0], r[0]);
     }
+}
+
+// The shaper runs eight (AVX2) or four samples a step: every sample, in every position of a
+// step and in the tail, from the input or in place, rounds as the one-sample formula does.
+TEST(VoiceDistortion, StepsMatchTheOneSampleShaperBitForBit)
+{
+    const std::vector<float> x = [] {
+        std::vector<float> v = noise(47, 9u);
+        v[0] = 0.0f;
+        v[1] = -0.0f;
+        v[2] = 1e-40f; // subnormal
+        v[3] = -3.5f;
+        v[4] = 1e30f;
+        return v;
+    }();
+    struct Case { float drive, boost; };
+    for (bool avx2 : {false, true})
+        for (const Case c : {Case{0.3f, 0.0f}, Case{1.0f, 0.0f}, Case{0.3f, 0.6f}, Case{1.0f, 0.6f}})
+            for (int32_t frames : {1, 3, 4, 5, 8, 13, 47})
+                for (bool inPlace : {false, true}) {
+                    setAvx2LanesAllowed(avx2);
+                    VoiceDistortion d;
+                    d.setParameter(VoiceDistortion::kDrive, c.drive);
+                    d.setParameter(VoiceDistortion::kBoost, c.boost);
+                    const float a = c.drive;
+                    const float h = 40.0f * a * a * a * a;
+                    const float gain = ((4.0f * a * a + 1.0f) * c.boost + (1.0f - c.boost)) *
+                                       (1.0f - a * d.value(VoiceDistortion::kTrim)) * (h + 1.0f);
+                    std::vector<float> l = inPlace ? x : std::vector<float>(x.size(), 7.0f), r = l;
+                    float* out[2] = {l.data(), r.data()};
+                    float* in[2] = {const_cast<float*>(x.data()), const_cast<float*>(x.data())};
+                    d.process(out, inPlace ? nullptr : in, frames, 0);
+                    setAvx2LanesAllowed(true);
+                    for (int32_t i = 0; i < static_cast<int32_t>(x.size()); ++i) {
+                        const float expected = i < frames ? gain * x[i] / (h * std::fabs(x[i]) + 1.0f)
+                                                          : (inPlace ? x[i] : 7.0f);
+                        ASSERT_EQ(std::bit_cast<uint32_t>(l[i]), std::bit_cast<uint32_t>(expected))
+                            << "avx2 " << avx2 << " drive " << c.drive << " boost " << c.boost << " frames "
+                            << frames << " at " << i;
+                        ASSERT_EQ(std::bit_cast<uint32_t>(r[i]), std::bit_cast<uint32_t>(expected));
+                    }
+                }
 }
 
 } // namespace

@@ -6,7 +6,8 @@
 #
 # Through the test host and the built Orvan.so: the built-in preset's preset and bank
 # chunks after a note, its renders of 32 and of 2 held keys, the demo program's render and chunks,
-# one render per factory sample set, and the room's own renders.
+# one render per factory sample set, a waveform slot in unison with distortion, and the room's
+# own renders.
 set -euo pipefail
 build=$(cd "$1" && pwd)
 mkdir -p "$2"
@@ -56,6 +57,15 @@ for set in "$build"/factory-content/Samples/ROM/*.ors; do
     name=$(basename "$set" .ors)
     "$presetgen" "$out/set-$name.fxp" --slot "0=ROM/$name" --slot 1= --slot 2= --slot 3= >/dev/null
     render "set-$name" --fxp "$out/set-$name.fxp" --note C3:100:1 --note G4:80:1.5 --seconds 3
+done
+# A waveform slot with five unison copies spread in pitch and pan, and its distortion, under
+# the counting clock (random start phases): six held keys, voices side by side and alone.
+"$presetgen" "$out/va-unison.fxp" --slot 0=OSC/BASIC_SAW --slot 1= --slot 2= --slot 3= --osc 0:41=3 --osc 0:42=3 \
+    --osc 0:43=40 --osc 0:44=60 --osc 0:60=50 >/dev/null
+for block in 33 512; do
+    LD_PRELOAD=$out/fakeclock.so "$host" render "$build/Orvan.so" --rate 44100 --block "$block" --float \
+        --fxp "$out/va-unison.fxp" --out "$out/va-unison-block$block.wav" --note C3:100:1 --note E3:90:1.5 \
+        --note G3:80:2 --note C4:70:1 --note E4:60:2.5 --note A4:110:1 --seconds 4 >"$out/va-unison-block$block.log"
 done
 
 # The room alone, through the reverb module: every room type, both qualities, host rates 44.1,
