@@ -331,6 +331,13 @@ void ControlTick::setSlotValues(Voice& v, const LayerValues& lv, float lfoPitch,
     }
 }
 
+void ControlTick::VoicePan::take(const Inputs& x)
+{
+    std::memcpy(&inputs, &x, sizeof x);
+    pan = clamp01(clamp01(clamp01(x.layerPan + x.randomPan) + x.alternatingPan) + x.keyPan);
+    panGains(pan, left, right);
+}
+
 void ControlTick::tickVoice(Voice& v, int32_t samples)
 {
     VoiceParams& p = *v.params;
@@ -377,12 +384,21 @@ void ControlTick::tickVoice(Voice& v, int32_t samples)
     level *= layer.ampEnvelope.tick(vs);
 
     // Pan.
-    float pan = clamp01(clamp01(clamp01(lv.pan + p.randomPan) + p.alternatingPan) + p.keyPan);
-    for (int32_t j = 0; j < 2 && lv.anyLfo; ++j) {
-        if (!lv.lfoUsed[j])
-            continue;
-        level *= 1.0f + lv.lfo[j].toVolume * (lfos[j].unipolar - 1.0f);
-        pan = clamp01(pan + lv.lfo[j].toPanSquared * lfos[j].bipolar);
+    const VoicePan::Inputs panInputs = {lv.pan, p.randomPan, p.alternatingPan, p.keyPan};
+    VoicePan scratch; // for a voice without an entry
+    VoicePan& voicePan = vs >= 0 && vs < kVoiceCapacity ? voicePan_[vs] : scratch;
+    if (&voicePan == &scratch || !voicePan.holds(panInputs))
+        voicePan.take(panInputs);
+    float pan = voicePan.pan;
+    float left = voicePan.left, right = voicePan.right;
+    if (lv.anyLfo) {
+        for (int32_t j = 0; j < 2; ++j) {
+            if (!lv.lfoUsed[j])
+                continue;
+            level *= 1.0f + lv.lfo[j].toVolume * (lfos[j].unipolar - 1.0f);
+            pan = clamp01(pan + lv.lfo[j].toPanSquared * lfos[j].bipolar);
+        }
+        panGains(pan, left, right);
     }
 
     // Voice filter.
@@ -413,8 +429,6 @@ void ControlTick::tickVoice(Voice& v, int32_t samples)
 
     // Gain targets.
     if (!v.stolen) {
-        float left, right;
-        panGains(pan, left, right);
         p.targetGain[0] = level * left;
         p.targetGain[1] = level * right;
     }

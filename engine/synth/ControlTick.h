@@ -1,10 +1,12 @@
 #pragma once
 
+#include "engine/core/VoiceCapacity.h"
 #include "engine/synth/EngineContext.h"
 #include "engine/synth/ModulationMatrix.h"
 #include "engine/synth/Modifier.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace orvan {
 
@@ -22,6 +24,9 @@ public:
     ControlTick(EngineContext& c, NoteEngine& notes, ResetNotes resetNotes, void* owner)
         : c_(c), notes_(notes), matrix_(c), resetNotes_(resetNotes), owner_(owner)
     {
+        for (VoicePan& cache : voicePan_)
+            cache.take({}); // every entry holds the values for inputs of 0
+
     }
 
     void tick(int32_t samplesToNextTick);
@@ -70,6 +75,27 @@ private:
         bool prepared; // in this tick, at its first voice
     };
 
+    // A voice's pan before its LFOs and the pan law's gains there. They are functions of the
+    // layer's pan and the voice's own three offsets only, which rarely change while a voice
+    // plays: kept with those inputs, to the bit, and computed again when one differs.
+    struct VoicePan {
+        struct Inputs {
+            float layerPan, randomPan, alternatingPan, keyPan;
+        };
+        uint64_t inputs[2]; // their bits
+        static_assert(sizeof(Inputs) == sizeof inputs);
+        float pan;
+        float left, right;
+
+        bool holds(const Inputs& x) const
+        {
+            uint64_t bits[2];
+            std::memcpy(bits, &x, sizeof bits);
+            return bits[0] == inputs[0] && bits[1] == inputs[1];
+        }
+        [[gnu::noinline]] void take(const Inputs& x);
+    };
+
     void updateModifiers();
     void runArpeggiators();
     void updateBendAndVibrato();
@@ -89,6 +115,7 @@ private:
     LfoOutput arpLfo_[EngineState::kLayers][2] = {};
     LayerValues layerValues_[EngineState::kLayers] = {};
     SlotValues slotValues_[EngineState::kSlots] = {};
+    VoicePan voicePan_[kVoiceCapacity];
     float bend_ = 0.0f;           // bend follower plus vibrato
     float spikeStep_ = 0.0f;      // spike time taken off per tick
     // The amp modifier's pan amount and the preset's volume and velocity, for the layers.

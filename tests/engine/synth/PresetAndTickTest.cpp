@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 namespace orvan::synthtest {
 namespace {
@@ -221,6 +222,38 @@ TEST(ControlTick, LayerAndSlotValuesAreTakenAfreshAtEveryTick)
     EXPECT_GT(p.targetGain[1], before[1]);
     EXPECT_FLOAT_EQ(played.value(VaOscillator::kGain), 50.0f / 127.0f);
     EXPECT_EQ(idle.value(VaOscillator::kGain), idleGain);
+}
+
+// A voice slot played again by another key takes that key's pan, to the bit, as when the
+// same key played it before: nothing of the earlier note's pan is kept.
+TEST(ControlTick, AReusedVoiceTakesItsOwnPan)
+{
+    auto gainsAfter = [](int firstKey) {
+        Engine e;
+        LayerSection& ls = e.record().layer[0];
+        ls.amp[kAmpKeyPan] = 100;
+        ls.amp[kAmpRandomPan] = 0;
+        ls.amp[kAmpSpread] = 0;
+        ls.amp[kAmpRelease] = 0;
+        e.apply();
+        e.noteOn(firstKey);
+        e.run(20);
+        const int32_t slot = e.voice(0).slot;
+        e.noteOff(firstKey);
+        for (int t = 0; t < 2000 && e.pool().activeCount() > 0; ++t)
+            e.run(1);
+        EXPECT_EQ(e.pool().activeCount(), 0);
+        e.noteOn(90);
+        e.run(20);
+        EXPECT_EQ(e.voice(0).slot, slot) << "the slot is played again";
+        const VoiceParams& p = *e.voice(0).params;
+        return std::make_pair(std::bit_cast<uint32_t>(p.targetGain[0]), std::bit_cast<uint32_t>(p.targetGain[1]));
+    };
+    const auto sameKey = gainsAfter(90);
+    for (int firstKey : {30, 64, 100}) {
+        SCOPED_TRACE(firstKey);
+        EXPECT_EQ(gainsAfter(firstKey), sameKey);
+    }
 }
 
 TEST(Render, OutputGainFollowsVolumeAndControllers)
