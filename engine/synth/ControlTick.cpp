@@ -296,7 +296,7 @@ void ControlTick::setSlotValues(Voice& v, const LayerValues& lv, float lfoPitch,
             prepareSlot(i);
         const float offset = sv.offset + lfoPitch;
         const float pitch = 60.0f + sv.tracking * (v.pitch - 60.0f + bend_) + p.detune[i][0] + offset;
-        const float octavePitch = 60.0f + sv.tracking * (v.pitch - 48.0f + bend_) + offset + p.detune[i][1];
+        auto octavePitch = [&] { return 60.0f + sv.tracking * (v.pitch - 48.0f + bend_) + offset + p.detune[i][1]; };
         // Unit 0 plays the slot, unit 1 its octave-up double.
         if (sv.oscillator) {
             auto play = [&](int32_t j, float note) {
@@ -312,7 +312,7 @@ void ControlTick::setSlotValues(Voice& v, const LayerValues& lv, float lfoPitch,
             };
             play(0, pitch);
             if (sv.units > 1)
-                play(1, octavePitch);
+                play(1, octavePitch());
         } else {
             auto play = [&](int32_t j, float note) {
                 SamplePlayer& s = slot.player[j];
@@ -326,7 +326,7 @@ void ControlTick::setSlotValues(Voice& v, const LayerValues& lv, float lfoPitch,
             };
             play(0, pitch);
             if (sv.units > 1)
-                play(1, octavePitch);
+                play(1, octavePitch());
         }
     }
 }
