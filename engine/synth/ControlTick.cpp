@@ -250,14 +250,20 @@ void ControlTick::prepareLayer(int32_t l)
             t.slots[t.slotCount++] = i;
     const float base = byteUnit(ls.amp[kAmpVolume]) * 2.0f * (1.0f - std::fabs(mod[dest::kLayerLevel])) * presetVolume_;
     t.level = base * base;
-    t.ampVelocity = VelocitySensitivity::of(byteUnit(ls.amp[kAmpVelocity]));
-    t.presetVelocity = presetVelocity_;
     t.pan = modify(byteUnit(ls.amp[kAmpPan]), panAmount_, ampActive_);
     t.filterOn = ls.filter[kFilterOn] != 0;
-    t.cutoffVelocity = VelocitySensitivity::of(byteUnit(ls.filter[kFilterVelocityToCutoff]));
-    t.resonanceVelocity = VelocitySensitivity::of(byteUnit(ls.filter[kFilterVelocityToResonance]));
-    t.amountVelocity = VelocitySensitivity::of(byteUnit(ls.filter[kFilterVelocityToEnvAmount]));
-    t.keyTracking = static_cast<float>(ls.filter[kFilterKeyTracking]);
+    const LayerValues::Weights weights = {
+        VelocitySensitivity::of(byteUnit(ls.amp[kAmpVelocity])),
+        presetVelocity_,
+        VelocitySensitivity::of(byteUnit(ls.filter[kFilterVelocityToCutoff])),
+        VelocitySensitivity::of(byteUnit(ls.filter[kFilterVelocityToResonance])),
+        VelocitySensitivity::of(byteUnit(ls.filter[kFilterVelocityToEnvAmount])),
+        static_cast<float>(ls.filter[kFilterKeyTracking]),
+    };
+    if (t.generation == 0 || std::memcmp(&weights, &t.weights, sizeof weights) != 0) {
+        t.weights = weights;
+        t.generation = ++generations_;
+    }
     t.drive = clamp01(byteUnit(ls.filter[kFilterDrive]) + mod[dest::kVoiceFilterDrive]);
     Module* filter = std::atomic_ref<Module*>(st.layers[l].currentFilter).load(std::memory_order_relaxed);
     t.filter = filter && filter->parameterCount() >= 3 ? filter : nullptr;
@@ -331,6 +337,19 @@ void ControlTick::setSlotValues(Voice& v, const LayerValues& lv, float lfoPitch,
     }
 }
 
+void ControlTick::weigh(VoiceWeights& w, const LayerValues& lv, float velocity, int32_t note)
+{
+    const LayerValues::Weights& k = lv.weights;
+    w.generation = lv.generation;
+    w.velocity = velocity;
+    w.note = note;
+    w.level = k.amp.at(velocity) * k.preset.at(velocity);
+    w.cutoff = k.cutoff.at(velocity);
+    w.resonance = k.resonance.at(velocity);
+    w.amount = k.amount.at(velocity);
+    w.keyTerm = static_cast<float>(note - 64) * 0.02f * k.keyTracking / 128.0f;
+}
+
 void ControlTick::VoicePan::take(const Inputs& x)
 {
     std::memcpy(&inputs, &x, sizeof x);
@@ -380,7 +399,12 @@ void ControlTick::tickVoice(Voice& v, int32_t samples)
         p.spikeTime -= spikeStep_;
         level *= p.spikeGain;
     }
-    level *= lv.ampVelocity.at(velocity) * lv.presetVelocity.at(velocity);
+    VoiceWeights scratchWeights; // for a voice without an entry
+    VoiceWeights& weights = vs >= 0 && vs < kVoiceCapacity ? voiceWeights_[vs] : scratchWeights;
+    if (&weights == &scratchWeights || weights.generation != lv.generation || weights.note != v.note ||
+        std::bit_cast<uint32_t>(weights.velocity) != std::bit_cast<uint32_t>(velocity))
+        weigh(weights, lv, velocity, v.note);
+    level *= weights.level;
     level *= layer.ampEnvelope.tick(vs);
 
     // Pan.
@@ -406,13 +430,10 @@ void ControlTick::tickVoice(Voice& v, int32_t samples)
         const EngineState::LayerTick& t = c_.state.layerTick[l];
         const float cutoff0 = layer.cutoffSmoother.follow(t.cutoff, vs, samples);
         const float amount = layer.amountSmoother.follow(t.envAmount, vs, samples);
-        const float fc = lv.cutoffVelocity.at(velocity);
-        const float fr = lv.resonanceVelocity.at(velocity);
-        const float fe = lv.amountVelocity.at(velocity);
-        const float base01 =
-            clamp01(cutoff0 * fc + static_cast<float>(v.note - 64) * 0.02f * lv.keyTracking / 128.0f);
-        float cutoff = clamp01(clamp01(layer.filterEnvelope.tick(vs) * fe * amount + base01) + p.randomCutoff);
-        float resonance = t.resonance * fr;
+        const float base01 = clamp01(cutoff0 * weights.cutoff + weights.keyTerm);
+        float cutoff =
+            clamp01(clamp01(layer.filterEnvelope.tick(vs) * weights.amount * amount + base01) + p.randomCutoff);
+        float resonance = t.resonance * weights.resonance;
         for (int32_t j = 0; j < 2 && lv.anyLfo; ++j) {
             if (!lv.lfoUsed[j])
                 continue;

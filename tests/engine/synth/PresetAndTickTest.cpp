@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -254,6 +255,77 @@ TEST(ControlTick, AReusedVoiceTakesItsOwnPan)
         SCOPED_TRACE(firstKey);
         EXPECT_EQ(gainsAfter(firstKey), sameKey);
     }
+}
+
+// The velocity and key weights a voice is ticked with: changed mid-note they act at the next
+// tick as if set from the start, and a slot played again takes its new note's, to the bit.
+TEST(ControlTick, VelocityAndKeyWeightsFollowTheLayerAndTheNote)
+{
+    using Values = std::array<uint32_t, 5>;
+    auto values = [](Engine& e) {
+        const Voice& v = e.voice(0);
+        const float* f = e.state().layers[0].currentFilter->voiceValues(v.slot);
+        return Values{std::bit_cast<uint32_t>(v.params->targetGain[0]), std::bit_cast<uint32_t>(v.params->targetGain[1]),
+                      std::bit_cast<uint32_t>(f[0]), std::bit_cast<uint32_t>(f[1]), std::bit_cast<uint32_t>(f[2])};
+    };
+    auto setUp = [](Engine& e) {
+        LayerSection& ls = e.record().layer[0];
+        ls.amp[kAmpRelease] = 0;
+        ls.filter[kFilterVelocityToCutoff] = 60;
+        ls.filter[kFilterVelocityToResonance] = -40;
+        ls.filter[kFilterVelocityToEnvAmount] = 50;
+        ls.filter[kFilterKeyTracking] = 70;
+        e.apply();
+    };
+    struct Edit {
+        const char* what;
+        int8_t* (*byte)(PresetRecord&);
+        int8_t value;
+    };
+    const Edit edits[] = {
+        {"amp velocity", [](PresetRecord& r) { return &r.layer[0].amp[kAmpVelocity]; }, -90},
+        {"velocity to cutoff", [](PresetRecord& r) { return &r.layer[0].filter[kFilterVelocityToCutoff]; }, -20},
+        {"velocity to resonance",
+         [](PresetRecord& r) { return &r.layer[0].filter[kFilterVelocityToResonance]; }, 90},
+        {"velocity to envelope amount",
+         [](PresetRecord& r) { return &r.layer[0].filter[kFilterVelocityToEnvAmount]; }, -70},
+        {"key tracking", [](PresetRecord& r) { return &r.layer[0].filter[kFilterKeyTracking]; }, -100},
+        {"preset velocity", [](PresetRecord& r) { return &r.prop.velocityToVolume; }, 110},
+    };
+    for (const Edit& edit : edits) {
+        SCOPED_TRACE(edit.what);
+        Engine fromStart, midNote;
+        setUp(fromStart);
+        setUp(midNote);
+        *edit.byte(fromStart.record()) = edit.value;
+        fromStart.noteOn(72, 45);
+        midNote.noteOn(72, 45);
+        fromStart.run(30);
+        midNote.run(29);
+        const Values before = values(midNote);
+        *edit.byte(midNote.record()) = edit.value;
+        midNote.run(1);
+        EXPECT_NE(values(midNote), before);
+        EXPECT_EQ(values(midNote), values(fromStart));
+    }
+    // A slot played again by another note, at another velocity.
+    auto after = [&](int firstKey, int firstVelocity) {
+        Engine e;
+        setUp(e);
+        e.noteOn(firstKey, firstVelocity);
+        e.run(20);
+        const int32_t slot = e.voice(0).slot;
+        e.noteOff(firstKey);
+        for (int t = 0; t < 2000 && e.pool().activeCount() > 0; ++t)
+            e.run(1);
+        e.noteOn(50, 100);
+        e.run(20);
+        EXPECT_EQ(e.voice(0).slot, slot) << "the slot is played again";
+        return values(e);
+    };
+    const Values same = after(50, 100);
+    EXPECT_EQ(after(80, 100), same);
+    EXPECT_EQ(after(50, 30), same);
 }
 
 TEST(Render, OutputGainFollowsVolumeAndControllers)
