@@ -244,6 +244,8 @@ void ControlTick::prepareLayer(int32_t l)
                     byteUnit(lfo[kLfoToCutoff]), byteUnit(lfo[kLfoToResonance])};
     }
     t.anyLfo = t.lfoUsed[0] || t.lfoUsed[1];
+    if (!t.anyLfo)
+        st.layers[l].lfoFxMod[0] = st.layers[l].lfoFxMod[1] = 0.0f;
     t.slotCount = 0;
     for (int32_t i = 0; i < EngineState::kSlots; ++i)
         if (ls.srcs[i] != 0)
@@ -377,21 +379,24 @@ void ControlTick::tickVoice(Voice& v, int32_t samples)
     if (lv.gliding && v.glideStep > 0.0f)
         v.pitch += std::clamp(v.targetPitch - v.pitch, -v.glideStep, v.glideStep);
 
-    // LFOs.
+    // LFOs. Without them the layer's effect modulation is 0, set when the layer is prepared.
     LfoOutput lfos[2] = {};
-    float lfoPitch = 0.0f, shape = 0.0f, fx0 = 0.0f, fx1 = 0.0f;
-    for (int32_t j = 0; j < 2 && lv.anyLfo; ++j) {
-        if (!lv.lfoUsed[j])
-            continue;
-        const LfoRouting& r = lv.lfo[j];
-        lfos[j] = lv.arpLfo[j] ? arpLfo_[l][j] : layerLfo(layer, ls.lfo[j], 2 * j, vs);
-        lfoPitch += r.toPitch * lfos[j].bipolar * 48.0f;
-        shape += r.toShape * lfos[j].unipolar;
-        fx0 += r.toFx0 * lfos[j].unipolar;
-        fx1 += r.toFx1 * lfos[j].unipolar;
+    float lfoPitch = 0.0f, shape = 0.0f;
+    if (lv.anyLfo) {
+        float fx0 = 0.0f, fx1 = 0.0f;
+        for (int32_t j = 0; j < 2; ++j) {
+            if (!lv.lfoUsed[j])
+                continue;
+            const LfoRouting& r = lv.lfo[j];
+            lfos[j] = lv.arpLfo[j] ? arpLfo_[l][j] : layerLfo(layer, ls.lfo[j], 2 * j, vs);
+            lfoPitch += r.toPitch * lfos[j].bipolar * 48.0f;
+            shape += r.toShape * lfos[j].unipolar;
+            fx0 += r.toFx0 * lfos[j].unipolar;
+            fx1 += r.toFx1 * lfos[j].unipolar;
+        }
+        layer.lfoFxMod[0] = fx0;
+        layer.lfoFxMod[1] = fx1;
     }
-    layer.lfoFxMod[0] = fx0;
-    layer.lfoFxMod[1] = fx1;
 
     // Level.
     float level = lv.level;
