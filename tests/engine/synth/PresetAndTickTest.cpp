@@ -328,6 +328,26 @@ TEST(ControlTick, VelocityAndKeyWeightsFollowTheLayerAndTheNote)
     EXPECT_EQ(after(50, 30), same);
 }
 
+TEST(ControlTick, EffectModulationFallsToZeroWhenTheLfoRoutingsGo)
+{
+    Engine e;
+    int8_t* lfo = e.record().layer[0].lfo[0];
+    lfo[kLfoRate] = 80;
+    lfo[kLfoDepth] = 127;
+    lfo[kLfoToInsert0] = 100;
+    lfo[kLfoToInsert1] = 60;
+    e.apply();
+    e.noteOn(60);
+    e.run(50);
+    const Layer& layer = e.state().layers[0];
+    EXPECT_GT(layer.lfoFxMod[0], 0.0f);
+    EXPECT_GT(layer.lfoFxMod[1], 0.0f);
+    lfo[kLfoToInsert0] = lfo[kLfoToInsert1] = 0;
+    e.run(1);
+    EXPECT_EQ(layer.lfoFxMod[0], 0.0f);
+    EXPECT_EQ(layer.lfoFxMod[1], 0.0f);
+}
+
 TEST(Render, OutputGainFollowsVolumeAndControllers)
 {
     Engine e;
