@@ -58,13 +58,15 @@ void ControlTick::tick(int32_t samples)
     for (int32_t i = 0; i < pool.activeCount(); ++i)
         tickVoice(*pool.active(i), samples);
 
+    const int32_t elapsed = c_.host.elapsedSamples();
+    const float tempo = c_.tempo();
     for (int32_t l = 0; l < EngineState::kLayers; ++l) {
         Layer& layer = c_.state.layers[l];
         for (Lfo& lfo : layer.lfo)
-            lfo.setElapsedSamples(c_.host.elapsedSamples());
+            lfo.setElapsedSamples(elapsed);
         UnitCalls::advanceTranceGate(c_, layer.tranceGate, c_.record.layer[l].tranceGate);
-        if (layer.delay.tempo() != c_.tempo())
-            layer.delay.setTempo(c_.tempo());
+        if (layer.delay.tempo() != tempo)
+            layer.delay.setTempo(tempo);
     }
     UnitCalls::advanceTranceGate(c_, c_.state.master.tranceGate, c_.record.tranceGate);
 }
