@@ -5,7 +5,8 @@
 #   benchmarks/synth/callgrind-render.sh BUILD_DIR OUT_DIR
 #
 # Renders 1 s and 3 s; the difference, halved, is the steady cost per second of audio.
-# OUT_DIR keeps both callgrind files for callgrind_annotate.
+# OUT_DIR keeps both callgrind files for callgrind_annotate. With CALLGRIND_INSTR=1 they hold
+# per-instruction counts for callgrind-lines.py.
 set -euo pipefail
 build=$(cd "$1" && pwd)
 mkdir -p "$2"
@@ -20,7 +21,7 @@ notes=()
 for k in $(seq 0 31); do notes+=(--note "$(((36 + 37 * k) % 128)):100"); done
 declare -A total
 for s in 1 3; do
-    LD_PRELOAD=$out/fakeclock.so valgrind --tool=callgrind --callgrind-out-file="$out/render-$s.out" \
+    LD_PRELOAD=$out/fakeclock.so valgrind --tool=callgrind ${CALLGRIND_INSTR:+--dump-instr=yes} --callgrind-out-file="$out/render-$s.out" \
         "$build/tools/testhost/orvan-host" render "$build/Orvan.so" "${notes[@]}" --seconds "$s" \
         --out "$out/render-$s.wav" >"$out/render-$s.log" 2>&1
     total[$s]=$(grep -o 'Collected : [0-9]*' "$out/render-$s.log" | grep -o '[0-9]*$')

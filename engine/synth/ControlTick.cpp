@@ -58,13 +58,15 @@ void ControlTick::tick(int32_t samples)
     for (int32_t i = 0; i < pool.activeCount(); ++i)
         tickVoice(*pool.active(i), samples);
 
+    const int32_t elapsed = c_.host.elapsedSamples();
+    const float tempo = c_.tempo();
     for (int32_t l = 0; l < EngineState::kLayers; ++l) {
         Layer& layer = c_.state.layers[l];
         for (Lfo& lfo : layer.lfo)
-            lfo.setElapsedSamples(c_.host.elapsedSamples());
+            lfo.setElapsedSamples(elapsed);
         UnitCalls::advanceTranceGate(c_, layer.tranceGate, c_.record.layer[l].tranceGate);
-        if (layer.delay.tempo() != c_.tempo())
-            layer.delay.setTempo(c_.tempo());
+        if (layer.delay.tempo() != tempo)
+            layer.delay.setTempo(tempo);
     }
     UnitCalls::advanceTranceGate(c_, c_.state.master.tranceGate, c_.record.tranceGate);
 }
@@ -244,20 +246,28 @@ void ControlTick::prepareLayer(int32_t l)
                     byteUnit(lfo[kLfoToCutoff]), byteUnit(lfo[kLfoToResonance])};
     }
     t.anyLfo = t.lfoUsed[0] || t.lfoUsed[1];
+    if (!t.anyLfo)
+        st.layers[l].lfoFxMod[0] = st.layers[l].lfoFxMod[1] = 0.0f;
     t.slotCount = 0;
     for (int32_t i = 0; i < EngineState::kSlots; ++i)
         if (ls.srcs[i] != 0)
             t.slots[t.slotCount++] = i;
     const float base = byteUnit(ls.amp[kAmpVolume]) * 2.0f * (1.0f - std::fabs(mod[dest::kLayerLevel])) * presetVolume_;
     t.level = base * base;
-    t.ampVelocity = VelocitySensitivity::of(byteUnit(ls.amp[kAmpVelocity]));
-    t.presetVelocity = presetVelocity_;
     t.pan = modify(byteUnit(ls.amp[kAmpPan]), panAmount_, ampActive_);
     t.filterOn = ls.filter[kFilterOn] != 0;
-    t.cutoffVelocity = VelocitySensitivity::of(byteUnit(ls.filter[kFilterVelocityToCutoff]));
-    t.resonanceVelocity = VelocitySensitivity::of(byteUnit(ls.filter[kFilterVelocityToResonance]));
-    t.amountVelocity = VelocitySensitivity::of(byteUnit(ls.filter[kFilterVelocityToEnvAmount]));
-    t.keyTracking = static_cast<float>(ls.filter[kFilterKeyTracking]);
+    const LayerValues::Weights weights = {
+        VelocitySensitivity::of(byteUnit(ls.amp[kAmpVelocity])),
+        presetVelocity_,
+        VelocitySensitivity::of(byteUnit(ls.filter[kFilterVelocityToCutoff])),
+        VelocitySensitivity::of(byteUnit(ls.filter[kFilterVelocityToResonance])),
+        VelocitySensitivity::of(byteUnit(ls.filter[kFilterVelocityToEnvAmount])),
+        static_cast<float>(ls.filter[kFilterKeyTracking]),
+    };
+    if (t.generation == 0 || std::memcmp(&weights, &t.weights, sizeof weights) != 0) {
+        t.weights = weights;
+        t.generation = ++generations_;
+    }
     t.drive = clamp01(byteUnit(ls.filter[kFilterDrive]) + mod[dest::kVoiceFilterDrive]);
     Module* filter = std::atomic_ref<Module*>(st.layers[l].currentFilter).load(std::memory_order_relaxed);
     t.filter = filter && filter->parameterCount() >= 3 ? filter : nullptr;
@@ -296,7 +306,7 @@ void ControlTick::setSlotValues(Voice& v, const LayerValues& lv, float lfoPitch,
             prepareSlot(i);
         const float offset = sv.offset + lfoPitch;
         const float pitch = 60.0f + sv.tracking * (v.pitch - 60.0f + bend_) + p.detune[i][0] + offset;
-        const float octavePitch = 60.0f + sv.tracking * (v.pitch - 48.0f + bend_) + offset + p.detune[i][1];
+        auto octavePitch = [&] { return 60.0f + sv.tracking * (v.pitch - 48.0f + bend_) + offset + p.detune[i][1]; };
         // Unit 0 plays the slot, unit 1 its octave-up double.
         if (sv.oscillator) {
             auto play = [&](int32_t j, float note) {
@@ -312,7 +322,7 @@ void ControlTick::setSlotValues(Voice& v, const LayerValues& lv, float lfoPitch,
             };
             play(0, pitch);
             if (sv.units > 1)
-                play(1, octavePitch);
+                play(1, octavePitch());
         } else {
             auto play = [&](int32_t j, float note) {
                 SamplePlayer& s = slot.player[j];
@@ -326,9 +336,29 @@ void ControlTick::setSlotValues(Voice& v, const LayerValues& lv, float lfoPitch,
             };
             play(0, pitch);
             if (sv.units > 1)
-                play(1, octavePitch);
+                play(1, octavePitch());
         }
     }
+}
+
+void ControlTick::weigh(VoiceWeights& w, const LayerValues& lv, float velocity, int32_t note)
+{
+    const LayerValues::Weights& k = lv.weights;
+    w.generation = lv.generation;
+    w.velocity = velocity;
+    w.note = note;
+    w.level = k.amp.at(velocity) * k.preset.at(velocity);
+    w.cutoff = k.cutoff.at(velocity);
+    w.resonance = k.resonance.at(velocity);
+    w.amount = k.amount.at(velocity);
+    w.keyTerm = static_cast<float>(note - 64) * 0.02f * k.keyTracking / 128.0f;
+}
+
+void ControlTick::VoicePan::take(const Inputs& x)
+{
+    std::memcpy(&inputs, &x, sizeof x);
+    pan = clamp01(clamp01(clamp01(x.layerPan + x.randomPan) + x.alternatingPan) + x.keyPan);
+    panGains(pan, left, right);
 }
 
 void ControlTick::tickVoice(Voice& v, int32_t samples)
@@ -351,21 +381,24 @@ void ControlTick::tickVoice(Voice& v, int32_t samples)
     if (lv.gliding && v.glideStep > 0.0f)
         v.pitch += std::clamp(v.targetPitch - v.pitch, -v.glideStep, v.glideStep);
 
-    // LFOs.
+    // LFOs. Without them the layer's effect modulation is 0, set when the layer is prepared.
     LfoOutput lfos[2] = {};
-    float lfoPitch = 0.0f, shape = 0.0f, fx0 = 0.0f, fx1 = 0.0f;
-    for (int32_t j = 0; j < 2 && lv.anyLfo; ++j) {
-        if (!lv.lfoUsed[j])
-            continue;
-        const LfoRouting& r = lv.lfo[j];
-        lfos[j] = lv.arpLfo[j] ? arpLfo_[l][j] : layerLfo(layer, ls.lfo[j], 2 * j, vs);
-        lfoPitch += r.toPitch * lfos[j].bipolar * 48.0f;
-        shape += r.toShape * lfos[j].unipolar;
-        fx0 += r.toFx0 * lfos[j].unipolar;
-        fx1 += r.toFx1 * lfos[j].unipolar;
+    float lfoPitch = 0.0f, shape = 0.0f;
+    if (lv.anyLfo) {
+        float fx0 = 0.0f, fx1 = 0.0f;
+        for (int32_t j = 0; j < 2; ++j) {
+            if (!lv.lfoUsed[j])
+                continue;
+            const LfoRouting& r = lv.lfo[j];
+            lfos[j] = lv.arpLfo[j] ? arpLfo_[l][j] : layerLfo(layer, ls.lfo[j], 2 * j, vs);
+            lfoPitch += r.toPitch * lfos[j].bipolar * 48.0f;
+            shape += r.toShape * lfos[j].unipolar;
+            fx0 += r.toFx0 * lfos[j].unipolar;
+            fx1 += r.toFx1 * lfos[j].unipolar;
+        }
+        layer.lfoFxMod[0] = fx0;
+        layer.lfoFxMod[1] = fx1;
     }
-    layer.lfoFxMod[0] = fx0;
-    layer.lfoFxMod[1] = fx1;
 
     // Level.
     float level = lv.level;
@@ -373,16 +406,30 @@ void ControlTick::tickVoice(Voice& v, int32_t samples)
         p.spikeTime -= spikeStep_;
         level *= p.spikeGain;
     }
-    level *= lv.ampVelocity.at(velocity) * lv.presetVelocity.at(velocity);
+    VoiceWeights scratchWeights; // for a voice without an entry
+    VoiceWeights& weights = vs >= 0 && vs < kVoiceCapacity ? voiceWeights_[vs] : scratchWeights;
+    if (&weights == &scratchWeights || weights.generation != lv.generation || weights.note != v.note ||
+        std::bit_cast<uint32_t>(weights.velocity) != std::bit_cast<uint32_t>(velocity))
+        weigh(weights, lv, velocity, v.note);
+    level *= weights.level;
     level *= layer.ampEnvelope.tick(vs);
 
     // Pan.
-    float pan = clamp01(clamp01(clamp01(lv.pan + p.randomPan) + p.alternatingPan) + p.keyPan);
-    for (int32_t j = 0; j < 2 && lv.anyLfo; ++j) {
-        if (!lv.lfoUsed[j])
-            continue;
-        level *= 1.0f + lv.lfo[j].toVolume * (lfos[j].unipolar - 1.0f);
-        pan = clamp01(pan + lv.lfo[j].toPanSquared * lfos[j].bipolar);
+    const VoicePan::Inputs panInputs = {lv.pan, p.randomPan, p.alternatingPan, p.keyPan};
+    VoicePan scratch; // for a voice without an entry
+    VoicePan& voicePan = vs >= 0 && vs < kVoiceCapacity ? voicePan_[vs] : scratch;
+    if (&voicePan == &scratch || !voicePan.holds(panInputs))
+        voicePan.take(panInputs);
+    float pan = voicePan.pan;
+    float left = voicePan.left, right = voicePan.right;
+    if (lv.anyLfo) {
+        for (int32_t j = 0; j < 2; ++j) {
+            if (!lv.lfoUsed[j])
+                continue;
+            level *= 1.0f + lv.lfo[j].toVolume * (lfos[j].unipolar - 1.0f);
+            pan = clamp01(pan + lv.lfo[j].toPanSquared * lfos[j].bipolar);
+        }
+        panGains(pan, left, right);
     }
 
     // Voice filter.
@@ -390,13 +437,10 @@ void ControlTick::tickVoice(Voice& v, int32_t samples)
         const EngineState::LayerTick& t = c_.state.layerTick[l];
         const float cutoff0 = layer.cutoffSmoother.follow(t.cutoff, vs, samples);
         const float amount = layer.amountSmoother.follow(t.envAmount, vs, samples);
-        const float fc = lv.cutoffVelocity.at(velocity);
-        const float fr = lv.resonanceVelocity.at(velocity);
-        const float fe = lv.amountVelocity.at(velocity);
-        const float base01 =
-            clamp01(cutoff0 * fc + static_cast<float>(v.note - 64) * 0.02f * lv.keyTracking / 128.0f);
-        float cutoff = clamp01(clamp01(layer.filterEnvelope.tick(vs) * fe * amount + base01) + p.randomCutoff);
-        float resonance = t.resonance * fr;
+        const float base01 = clamp01(cutoff0 * weights.cutoff + weights.keyTerm);
+        float cutoff =
+            clamp01(clamp01(layer.filterEnvelope.tick(vs) * weights.amount * amount + base01) + p.randomCutoff);
+        float resonance = t.resonance * weights.resonance;
         for (int32_t j = 0; j < 2 && lv.anyLfo; ++j) {
             if (!lv.lfoUsed[j])
                 continue;
@@ -413,8 +457,6 @@ void ControlTick::tickVoice(Voice& v, int32_t samples)
 
     // Gain targets.
     if (!v.stolen) {
-        float left, right;
-        panGains(pan, left, right);
         p.targetGain[0] = level * left;
         p.targetGain[1] = level * right;
     }

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "engine/core/VoiceCapacity.h"
 #include "engine/synth/EngineContext.h"
 #include "engine/synth/ModulationMatrix.h"
 #include "engine/synth/Modifier.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace orvan {
 
@@ -22,6 +24,9 @@ public:
     ControlTick(EngineContext& c, NoteEngine& notes, ResetNotes resetNotes, void* owner)
         : c_(c), notes_(notes), matrix_(c), resetNotes_(resetNotes), owner_(owner)
     {
+        for (VoicePan& cache : voicePan_)
+            cache.take({}); // every entry holds the values for inputs of 0
+
     }
 
     void tick(int32_t samplesToNextTick);
@@ -50,10 +55,14 @@ private:
         int32_t slots[EngineState::kSlots]; // the slots the layer plays, in order
         LfoRouting lfo[2];
         float level;     // before spike, velocity, envelope and LFOs
-        VelocitySensitivity ampVelocity, presetVelocity;
         float pan;       // before the voice's own offsets
-        VelocitySensitivity cutoffVelocity, resonanceVelocity, amountVelocity;
-        float keyTracking;
+        // What a voice's velocity and key are weighed by; a new generation whenever it changes.
+        struct Weights {
+            VelocitySensitivity amp, preset;
+            VelocitySensitivity cutoff, resonance, amount;
+            float keyTracking;
+        } weights;
+        uint64_t generation; // 0 before the first preparation
         float drive;
         Module* filter;  // the voice filter taking the values, null when it cannot
     };
@@ -70,6 +79,39 @@ private:
         bool prepared; // in this tick, at its first voice
     };
 
+    // A voice's pan before its LFOs and the pan law's gains there. They are functions of the
+    // layer's pan and the voice's own three offsets only, which rarely change while a voice
+    // plays: kept with those inputs, to the bit, and computed again when one differs.
+    struct VoicePan {
+        struct Inputs {
+            float layerPan, randomPan, alternatingPan, keyPan;
+        };
+        uint64_t inputs[2]; // their bits
+        static_assert(sizeof(Inputs) == sizeof inputs);
+        float pan;
+        float left, right;
+
+        bool holds(const Inputs& x) const
+        {
+            uint64_t bits[2];
+            std::memcpy(bits, &x, sizeof bits);
+            return bits[0] == inputs[0] && bits[1] == inputs[1];
+        }
+        [[gnu::noinline]] void take(const Inputs& x);
+    };
+
+    // A voice's factors of velocity and key under its layer's weights: they change only with
+    // the voice's note and velocity or with the layer's weights, so they are kept with the
+    // generation of those weights.
+    struct VoiceWeights {
+        uint64_t generation; // of the layer's weights; 0 for none
+        float velocity;
+        int32_t note;
+        float level;     // amp velocity times preset velocity
+        float cutoff, resonance, amount;
+        float keyTerm;   // the key's cutoff offset
+    };
+
     void updateModifiers();
     void runArpeggiators();
     void updateBendAndVibrato();
@@ -80,6 +122,7 @@ private:
     void tickVoice(Voice& v, int32_t samples);
     LfoOutput layerLfo(Layer& layer, const int8_t* lfo, int32_t index, int32_t voice);
     void setSlotValues(Voice& v, const LayerValues& lv, float lfoPitch, float shape);
+    [[gnu::noinline]] static void weigh(VoiceWeights& w, const LayerValues& lv, float velocity, int32_t note);
 
     EngineContext& c_;
     NoteEngine& notes_; // the arpeggiators start and release voices
@@ -89,6 +132,9 @@ private:
     LfoOutput arpLfo_[EngineState::kLayers][2] = {};
     LayerValues layerValues_[EngineState::kLayers] = {};
     SlotValues slotValues_[EngineState::kSlots] = {};
+    VoicePan voicePan_[kVoiceCapacity];
+    VoiceWeights voiceWeights_[kVoiceCapacity] = {};
+    uint64_t generations_ = 0; // of layer weights handed out
     float bend_ = 0.0f;           // bend follower plus vibrato
     float spikeStep_ = 0.0f;      // spike time taken off per tick
     // The amp modifier's pan amount and the preset's volume and velocity, for the layers.

@@ -3,6 +3,8 @@
 #include "engine/preset/PresetBytes.h"
 #include "plugin/model/ChannelState.h"
 
+#include <type_traits>
+
 namespace orvan {
 
 float ModulationMatrix::sourceValue(int32_t s) const
@@ -32,8 +34,11 @@ float ModulationMatrix::sourceValue(int32_t s) const
 
 void ModulationMatrix::update()
 {
+    static_assert(std::extent_v<decltype(PresetRecord::modSlot)> == kRecords);
     ModDestinations& mod = c_.state.mod;
-    mod.clear();
+    for (int32_t i = 0; i < addedCount_; ++i)
+        mod.sum[added_[i]] = 0.0f;
+    addedCount_ = 0;
     for (const auto& slot : c_.record.modSlot) {
         const auto r = boundSection(slot);
         const int32_t s = r[preset::kModSource];
@@ -47,6 +52,7 @@ void ModulationMatrix::update()
         if (s == source::kModWheelInverted || s == source::kPressureInverted)
             x = 1.0f - x;
         mod.sum[d] += static_cast<float>(amount) / 127.0f * x;
+        added_[addedCount_++] = d;
     }
 }
 

@@ -32,6 +32,10 @@ public:
 
 private:
     EngineContext& c_;
+    // The destinations the last update added into. Nothing else writes the sums, so every
+    // other one is still 0 and only these are cleared.
+    int32_t added_[kRecords] = {};
+    int32_t addedCount_ = 0;
 };
 
 } // namespace orvan

@@ -6,10 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 namespace orvan::synthtest {
 namespace {
@@ -221,6 +223,129 @@ TEST(ControlTick, LayerAndSlotValuesAreTakenAfreshAtEveryTick)
     EXPECT_GT(p.targetGain[1], before[1]);
     EXPECT_FLOAT_EQ(played.value(VaOscillator::kGain), 50.0f / 127.0f);
     EXPECT_EQ(idle.value(VaOscillator::kGain), idleGain);
+}
+
+// A voice slot played again by another key takes that key's pan, to the bit, as when the
+// same key played it before: nothing of the earlier note's pan is kept.
+TEST(ControlTick, AReusedVoiceTakesItsOwnPan)
+{
+    auto gainsAfter = [](int firstKey) {
+        Engine e;
+        LayerSection& ls = e.record().layer[0];
+        ls.amp[kAmpKeyPan] = 100;
+        ls.amp[kAmpRandomPan] = 0;
+        ls.amp[kAmpSpread] = 0;
+        ls.amp[kAmpRelease] = 0;
+        e.apply();
+        e.noteOn(firstKey);
+        e.run(20);
+        const int32_t slot = e.voice(0).slot;
+        e.noteOff(firstKey);
+        for (int t = 0; t < 2000 && e.pool().activeCount() > 0; ++t)
+            e.run(1);
+        EXPECT_EQ(e.pool().activeCount(), 0);
+        e.noteOn(90);
+        e.run(20);
+        EXPECT_EQ(e.voice(0).slot, slot) << "the slot is played again";
+        const VoiceParams& p = *e.voice(0).params;
+        return std::make_pair(std::bit_cast<uint32_t>(p.targetGain[0]), std::bit_cast<uint32_t>(p.targetGain[1]));
+    };
+    const auto sameKey = gainsAfter(90);
+    for (int firstKey : {30, 64, 100}) {
+        SCOPED_TRACE(firstKey);
+        EXPECT_EQ(gainsAfter(firstKey), sameKey);
+    }
+}
+
+// The velocity and key weights a voice is ticked with: changed mid-note they act at the next
+// tick as if set from the start, and a slot played again takes its new note's, to the bit.
+TEST(ControlTick, VelocityAndKeyWeightsFollowTheLayerAndTheNote)
+{
+    using Values = std::array<uint32_t, 5>;
+    auto values = [](Engine& e) {
+        const Voice& v = e.voice(0);
+        const float* f = e.state().layers[0].currentFilter->voiceValues(v.slot);
+        return Values{std::bit_cast<uint32_t>(v.params->targetGain[0]), std::bit_cast<uint32_t>(v.params->targetGain[1]),
+                      std::bit_cast<uint32_t>(f[0]), std::bit_cast<uint32_t>(f[1]), std::bit_cast<uint32_t>(f[2])};
+    };
+    auto setUp = [](Engine& e) {
+        LayerSection& ls = e.record().layer[0];
+        ls.amp[kAmpRelease] = 0;
+        ls.filter[kFilterVelocityToCutoff] = 60;
+        ls.filter[kFilterVelocityToResonance] = -40;
+        ls.filter[kFilterVelocityToEnvAmount] = 50;
+        ls.filter[kFilterKeyTracking] = 70;
+        e.apply();
+    };
+    struct Edit {
+        const char* what;
+        int8_t* (*byte)(PresetRecord&);
+        int8_t value;
+    };
+    const Edit edits[] = {
+        {"amp velocity", [](PresetRecord& r) { return &r.layer[0].amp[kAmpVelocity]; }, -90},
+        {"velocity to cutoff", [](PresetRecord& r) { return &r.layer[0].filter[kFilterVelocityToCutoff]; }, -20},
+        {"velocity to resonance",
+         [](PresetRecord& r) { return &r.layer[0].filter[kFilterVelocityToResonance]; }, 90},
+        {"velocity to envelope amount",
+         [](PresetRecord& r) { return &r.layer[0].filter[kFilterVelocityToEnvAmount]; }, -70},
+        {"key tracking", [](PresetRecord& r) { return &r.layer[0].filter[kFilterKeyTracking]; }, -100},
+        {"preset velocity", [](PresetRecord& r) { return &r.prop.velocityToVolume; }, 110},
+    };
+    for (const Edit& edit : edits) {
+        SCOPED_TRACE(edit.what);
+        Engine fromStart, midNote;
+        setUp(fromStart);
+        setUp(midNote);
+        *edit.byte(fromStart.record()) = edit.value;
+        fromStart.noteOn(72, 45);
+        midNote.noteOn(72, 45);
+        fromStart.run(30);
+        midNote.run(29);
+        const Values before = values(midNote);
+        *edit.byte(midNote.record()) = edit.value;
+        midNote.run(1);
+        EXPECT_NE(values(midNote), before);
+        EXPECT_EQ(values(midNote), values(fromStart));
+    }
+    // A slot played again by another note, at another velocity.
+    auto after = [&](int firstKey, int firstVelocity) {
+        Engine e;
+        setUp(e);
+        e.noteOn(firstKey, firstVelocity);
+        e.run(20);
+        const int32_t slot = e.voice(0).slot;
+        e.noteOff(firstKey);
+        for (int t = 0; t < 2000 && e.pool().activeCount() > 0; ++t)
+            e.run(1);
+        e.noteOn(50, 100);
+        e.run(20);
+        EXPECT_EQ(e.voice(0).slot, slot) << "the slot is played again";
+        return values(e);
+    };
+    const Values same = after(50, 100);
+    EXPECT_EQ(after(80, 100), same);
+    EXPECT_EQ(after(50, 30), same);
+}
+
+TEST(ControlTick, EffectModulationFallsToZeroWhenTheLfoRoutingsGo)
+{
+    Engine e;
+    int8_t* lfo = e.record().layer[0].lfo[0];
+    lfo[kLfoRate] = 80;
+    lfo[kLfoDepth] = 127;
+    lfo[kLfoToInsert0] = 100;
+    lfo[kLfoToInsert1] = 60;
+    e.apply();
+    e.noteOn(60);
+    e.run(50);
+    const Layer& layer = e.state().layers[0];
+    EXPECT_GT(layer.lfoFxMod[0], 0.0f);
+    EXPECT_GT(layer.lfoFxMod[1], 0.0f);
+    lfo[kLfoToInsert0] = lfo[kLfoToInsert1] = 0;
+    e.run(1);
+    EXPECT_EQ(layer.lfoFxMod[0], 0.0f);
+    EXPECT_EQ(layer.lfoFxMod[1], 0.0f);
 }
 
 TEST(Render, OutputGainFollowsVolumeAndControllers)
