@@ -1,5 +1,6 @@
 #include "engine/synth/Renderer.h"
 
+#include "engine/oscillator/HeldMix.h"
 #include "engine/oscillator/MixKernels.h"
 #include "engine/preset/PresetBytes.h"
 #include "engine/synth/BoundBytes.h"
@@ -263,8 +264,9 @@ void Renderer::mixIntoLayer(int32_t l, Voice* const* voices, const StateVariable
 {
     EngineState& st = c_.state;
     float* bus[2] = {c_.host.workBuffer(2 + 2 * l), c_.host.workBuffer(3 + 2 * l)};
-    if (!st.layerSounding[l]) {
-        clear(bus, n);
+    // The first batch of a block writes the bus as if it had been cleared first.
+    const bool fresh = !st.layerSounding[l];
+    if (fresh) {
         st.layerSounding[l] = true;
         const LayerSection& ls = c_.record.layer[l];
         for (int32_t j = 0; j < 2; ++j) {
@@ -274,7 +276,7 @@ void Renderer::mixIntoLayer(int32_t l, Voice* const* voices, const StateVariable
                 st.layers[l].layerFxTail = static_cast<int32_t>(c_.host.sampleRate());
         }
     }
-    mixVoices(l, voices, buses, count, bus, n);
+    mixVoices(l, voices, buses, count, bus, fresh, n);
 }
 
 // Out of its envelope or stolen: freed once its gain ramp has faded out.
@@ -288,89 +290,22 @@ bool Renderer::freeable(const Voice& v) const
     return v.params->currentGain[0] < kFreeThreshold && v.params->currentGain[1] < kFreeThreshold;
 }
 
-namespace {
-
-// Settled voices waiting to be added into one channel of a layer bus, in voice order.
-struct SettledRun {
-    const float* source[StateVariableFilter::kWideLanes];
-    float gain[StateVariableFilter::kWideLanes];
-    bool scaled[StateVariableFilter::kWideLanes]; // false: added unscaled
-    int32_t count = 0;
-
-    void push(const float* from, bool times, float by)
-    {
-        source[count] = from;
-        scaled[count] = times;
-        gain[count] = by;
-        ++count;
-    }
-};
-
-#if ORVAN_HAVE_SSE2_LANES
-// Samples i .. i + 4 Sums - 1 of the run into out; each vector's sum stays in a register
-// across the voices.
-template <int Sums>
-ORVAN_ALWAYS_INLINE inline void addRunBlock(const SettledRun& run, float* out, int32_t i)
-{
-    using V = Sse2Lanes;
-    V sum[Sums];
-#pragma GCC unroll 4
-    for (int q = 0; q < Sums; ++q)
-        sum[q] = V::load(out + i + 4 * q);
-    for (int32_t k = 0; k < run.count; ++k) {
-        const float* x = run.source[k] + i;
-        if (run.scaled[k]) {
-            const V g = V::splat(run.gain[k]);
-#pragma GCC unroll 4
-            for (int q = 0; q < Sums; ++q)
-                sum[q] = sum[q] + V::load(x + 4 * q) * g;
-        } else {
-#pragma GCC unroll 4
-            for (int q = 0; q < Sums; ++q)
-                sum[q] = sum[q] + V::load(x + 4 * q);
-        }
-    }
-#pragma GCC unroll 4
-    for (int q = 0; q < Sums; ++q)
-        sum[q].store(out + i + 4 * q);
-}
-#endif
-
-// out += each source of the run (times its gain where scaled), one after the other: every
-// sample receives the additions of mix::add and mix::addScaled in the run's order.
-void addRun(SettledRun& run, float* out, int32_t n)
-{
-    int32_t i = 0;
-#if ORVAN_HAVE_SSE2_LANES
-    for (; i + 16 <= n; i += 16)
-        addRunBlock<4>(run, out, i);
-    switch ((n - i) / 4) {
-    case 3: addRunBlock<3>(run, out, i); break;
-    case 2: addRunBlock<2>(run, out, i); break;
-    case 1: addRunBlock<1>(run, out, i); break;
-    default: break;
-    }
-    i += (n - i) / 4 * 4;
-#endif
-    for (; i < n; ++i) {
-        float sum = out[i];
-        for (int32_t k = 0; k < run.count; ++k)
-            sum = run.scaled[k] ? sum + run.source[k][i] * run.gain[k] : sum + run.source[k][i];
-        out[i] = sum;
-    }
-    run.count = 0;
-}
-
-} // namespace
-
 void Renderer::mixVoices(int32_t l, Voice* const* voices, const StateVariableFilter::VoiceBus* buses, int32_t count,
-                         float** bus, int32_t n)
+                         float** bus, bool fresh, int32_t n)
 {
     const float c = kGainCoefficient * (44100.0f / std::max(c_.host.sampleRate(), 1.0f));
     // The attack snap: a faster fade-in during the voice's first ticks.
     const float snap = std::clamp(byteUnit(c_.record.layer[l].amp[kAmpAttackSnap]), 0.0f, 1.0f);
     // Settled gains wait in a run per channel; a gliding gain adds its voice in its turn.
-    SettledRun runs[2];
+    static_assert(mix::HeldRun::kMaxVoices >= kBatchVoices);
+    mix::HeldRun runs[2];
+    bool fromZero[2] = {fresh, fresh};
+    auto flush = [&](int ch) {
+        if (runs[ch].count > 0 || fromZero[ch])
+            mix::addHeldRun(runs[ch], bus[ch], n, fromZero[ch]);
+        runs[ch].count = 0;
+        fromZero[ch] = false;
+    };
     for (int32_t k = 0; k < count; ++k) {
         const Voice& v = *voices[k];
         VoiceParams& p = *v.params;
@@ -380,8 +315,8 @@ void Renderer::mixVoices(int32_t l, Voice* const* voices, const StateVariableFil
             return p.targetGain[ch] >= p.currentGain[ch] && v.age < 5.0f ? c + snap * (1.0f - c) : c;
         };
         if (gliding(0) && gliding(1) && coefficient(0) == coefficient(1)) {
-            addRun(runs[0], bus[0], n);
-            addRun(runs[1], bus[1], n);
+            flush(0);
+            flush(1);
             mix::addGlidingPair(scratch[0], scratch[1], bus[0], bus[1], n, p.currentGain[0], p.currentGain[1],
                                 p.targetGain[0], p.targetGain[1], coefficient(0));
             continue;
@@ -395,13 +330,13 @@ void Renderer::mixVoices(int32_t l, Voice* const* voices, const StateVariableFil
                     runs[ch].push(scratch[ch], true, target);
                 p.currentGain[ch] = target;
             } else {
-                addRun(runs[ch], bus[ch], n);
+                flush(ch);
                 mix::addGliding(scratch[ch], bus[ch], n, p.currentGain[ch], target, coefficient(ch));
             }
         }
     }
-    addRun(runs[0], bus[0], n);
-    addRun(runs[1], bus[1], n);
+    flush(0);
+    flush(1);
 }
 
 void Renderer::render(float** output, int32_t n)
