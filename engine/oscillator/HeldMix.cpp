@@ -40,7 +40,7 @@ void addHeldRun(const HeldRun& run, float* out, int32_t frames, bool fromZero)
     for (int32_t i = 0; i < frames; ++i) {
         float sum = fromZero ? 0.0f : out[i];
         for (int32_t k = 0; k < run.count; ++k)
-            sum = run.scaled[k] ? sum + run.source[k][i] * run.gain[k] : sum + run.source[k][i];
+            sum = ((run.unscaled >> k) & 1) == 0 ? sum + run.source[k][i] * run.gain[k] : sum + run.source[k][i];
         out[i] = sum;
     }
 #endif

@@ -23,15 +23,24 @@ struct HeldRun {
     static constexpr int32_t kMaxVoices = 8;
     const float* source[kMaxVoices];
     float gain[kMaxVoices];
-    bool scaled[kMaxVoices]; // false: added unscaled
+    uint32_t unscaled = 0; // bit k: voice k is added unscaled
     int32_t count = 0;
 
-    void push(const float* from, bool times, float by)
+    void push(const float* from, float by)
     {
         source[count] = from;
-        scaled[count] = times;
         gain[count] = by;
         ++count;
+    }
+    void pushUnscaled(const float* from)
+    {
+        unscaled |= 1u << count;
+        push(from, 1.0f);
+    }
+    void clear()
+    {
+        unscaled = 0;
+        count = 0;
     }
 };
 

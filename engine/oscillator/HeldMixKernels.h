@@ -71,7 +71,7 @@ ORVAN_ALWAYS_INLINE inline void addHeldRunBlock(const HeldRun& run, float* out, 
         half = fromZero ? H::zero() : H::load(out + i + kWidth * Q);
     for (int32_t k = 0; k < run.count; ++k) {
         const float* x = run.source[k] + i;
-        if (run.scaled[k]) {
+        if (((run.unscaled >> k) & 1) == 0) {
             const L g = L::splat(run.gain[k]);
 #pragma GCC unroll 8
             for (int q = 0; q < Q; ++q)
@@ -124,7 +124,7 @@ inline void addHeldRunLanes(const HeldRun& run, float* out, int32_t frames, bool
     for (; i < frames; ++i) {
         float sum = fromZero ? 0.0f : out[i];
         for (int32_t k = 0; k < run.count; ++k)
-            sum = run.scaled[k] ? sum + run.source[k][i] * run.gain[k] : sum + run.source[k][i];
+            sum = ((run.unscaled >> k) & 1) == 0 ? sum + run.source[k][i] * run.gain[k] : sum + run.source[k][i];
         out[i] = sum;
     }
 }

@@ -303,18 +303,33 @@ void Renderer::mixVoices(int32_t l, Voice* const* voices, const StateVariableFil
     auto flush = [&](int ch) {
         if (runs[ch].count > 0 || fromZero[ch])
             mix::addHeldRun(runs[ch], bus[ch], n, fromZero[ch]);
-        runs[ch].count = 0;
+        runs[ch].clear();
         fromZero[ch] = false;
+    };
+    // A held gain near 1 adds its voice unscaled, one below the snap adds nothing.
+    auto hold = [](mix::HeldRun& run, const float* from, float target) {
+        if (std::fabs(1.0f - target) < kSnap)
+            run.pushUnscaled(from);
+        else if (target >= kSnap)
+            run.push(from, target);
     };
     for (int32_t k = 0; k < count; ++k) {
         const Voice& v = *voices[k];
         VoiceParams& p = *v.params;
         float* const* scratch = buses[k].channel;
-        auto gliding = [&](int ch) { return !(std::fabs(p.targetGain[ch] - p.currentGain[ch]) < kSnap); };
+        const bool gliding[2] = {!(std::fabs(p.targetGain[0] - p.currentGain[0]) < kSnap),
+                                 !(std::fabs(p.targetGain[1] - p.currentGain[1]) < kSnap)};
+        if (!gliding[0] && !gliding[1]) {
+            hold(runs[0], scratch[0], p.targetGain[0]);
+            hold(runs[1], scratch[1], p.targetGain[1]);
+            p.currentGain[0] = p.targetGain[0];
+            p.currentGain[1] = p.targetGain[1];
+            continue;
+        }
         auto coefficient = [&](int ch) {
             return p.targetGain[ch] >= p.currentGain[ch] && v.age < 5.0f ? c + snap * (1.0f - c) : c;
         };
-        if (gliding(0) && gliding(1) && coefficient(0) == coefficient(1)) {
+        if (gliding[0] && gliding[1] && coefficient(0) == coefficient(1)) {
             flush(0);
             flush(1);
             mix::addGlidingPair(scratch[0], scratch[1], bus[0], bus[1], n, p.currentGain[0], p.currentGain[1],
@@ -323,11 +338,8 @@ void Renderer::mixVoices(int32_t l, Voice* const* voices, const StateVariableFil
         }
         for (int ch = 0; ch < 2; ++ch) {
             const float target = p.targetGain[ch];
-            if (!gliding(ch)) {
-                if (std::fabs(1.0f - target) < kSnap)
-                    runs[ch].push(scratch[ch], false, 1.0f);
-                else if (target >= kSnap)
-                    runs[ch].push(scratch[ch], true, target);
+            if (!gliding[ch]) {
+                hold(runs[ch], scratch[ch], target);
                 p.currentGain[ch] = target;
             } else {
                 flush(ch);

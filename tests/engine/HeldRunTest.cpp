@@ -57,7 +57,10 @@ TEST(HeldRun, GivesTheBitsOfTheVoicesAddedInTurn)
                     const float* from = source.data() + k * kMaxFrames + k % 3;
                     const bool scaled = k % 3 != 1;
                     const float gain = k == 4 ? -0.0f : 0.9f - 0.13f * static_cast<float>(k);
-                    run.push(from, scaled, scaled ? gain : 1.0f);
+                    if (scaled)
+                        run.push(from, gain);
+                    else
+                        run.pushUnscaled(from);
                     if (scaled)
                         mix::addScaled(from, expected.data(), frames, gain);
                     else
