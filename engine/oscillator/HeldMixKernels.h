@@ -64,7 +64,7 @@ ORVAN_ALWAYS_INLINE inline void addHeldRunBlock(const HeldRun& run, float* out, 
     using H = Sse2Lanes;
     L sum[Q > 0 ? Q : 1];
     H half = H::zero();
-#pragma GCC unroll 8
+#pragma GCC unroll 12
     for (int q = 0; q < Q; ++q)
         sum[q] = fromZero ? L::zero() : L::load(out + i + kWidth * q);
     if constexpr (Half)
@@ -73,27 +73,27 @@ ORVAN_ALWAYS_INLINE inline void addHeldRunBlock(const HeldRun& run, float* out, 
         const float* x = run.source[k] + i;
         if (((run.unscaled >> k) & 1) == 0) {
             const L g = L::splat(run.gain[k]);
-#pragma GCC unroll 8
+#pragma GCC unroll 12
             for (int q = 0; q < Q; ++q)
                 sum[q] = sum[q] + L::load(x + kWidth * q) * g;
             if constexpr (Half)
                 half = half + H::load(x + kWidth * Q) * H::splat(run.gain[k]);
         } else {
-#pragma GCC unroll 8
+#pragma GCC unroll 12
             for (int q = 0; q < Q; ++q)
                 sum[q] = sum[q] + L::load(x + kWidth * q);
             if constexpr (Half)
                 half = half + H::load(x + kWidth * Q);
         }
     }
-#pragma GCC unroll 8
+#pragma GCC unroll 12
     for (int q = 0; q < Q; ++q)
         sum[q].store(out + i + kWidth * q);
     if constexpr (Half)
         half.store(out + i + kWidth * Q);
 }
 
-// 4 * Fours samples at i (Fours 1 .. 8): whole vectors of L, then a half.
+// 4 * Fours samples at i (Fours 1 .. 12): whole vectors of L, then a half.
 template <class L, int Fours>
 ORVAN_ALWAYS_INLINE inline void addHeldRunFours(const HeldRun& run, float* out, int32_t i, bool fromZero)
 {
@@ -101,16 +101,20 @@ ORVAN_ALWAYS_INLINE inline void addHeldRunFours(const HeldRun& run, float* out, 
     addHeldRunBlock<L, 4 * Fours / kWidth, (4 * Fours) % kWidth != 0>(run, out, i, fromZero);
 }
 
-// A held run into out: 32 samples a pass over the voices, then one pass for the rest in
-// fours, then one sample at a time.
+// A held run into out: 48 samples a pass over the voices (twelve sums, which still fit in the
+// registers at either width), then one pass for the rest in fours, then one sample at a time.
 template <class L>
 inline void addHeldRunLanes(const HeldRun& run, float* out, int32_t frames, bool fromZero)
 {
-    constexpr int32_t kPass = 32;
+    constexpr int32_t kPass = 48;
     int32_t i = 0;
     for (; i + kPass <= frames; i += kPass)
         addHeldRunFours<L, kPass / 4>(run, out, i, fromZero);
     switch ((frames - i) / 4) {
+    case 11: addHeldRunFours<L, 11>(run, out, i, fromZero); break;
+    case 10: addHeldRunFours<L, 10>(run, out, i, fromZero); break;
+    case 9: addHeldRunFours<L, 9>(run, out, i, fromZero); break;
+    case 8: addHeldRunFours<L, 8>(run, out, i, fromZero); break;
     case 7: addHeldRunFours<L, 7>(run, out, i, fromZero); break;
     case 6: addHeldRunFours<L, 6>(run, out, i, fromZero); break;
     case 5: addHeldRunFours<L, 5>(run, out, i, fromZero); break;

@@ -13,7 +13,7 @@
 namespace orvan {
 namespace {
 
-constexpr int32_t kMaxFrames = 80;
+constexpr int32_t kMaxFrames = 110;
 constexpr int32_t kVoices = mix::HeldRun::kMaxVoices;
 
 std::vector<float> noise(size_t n, uint32_t seed)
@@ -35,7 +35,7 @@ std::vector<uint32_t> bits(const std::vector<float>& v)
 
 // A held run gives, on either lane width, the bits of adding its voices one after the other
 // with add and addScaled into a bus (cleared first when from zero), and writes nothing past
-// the frames: every length around the 32-sample passes, runs of 0 to 8 voices, scaled or not,
+// the frames: every length up to two 48-sample passes and more, runs of 0 to 8 voices, scaled or not,
 // with signed zeros, subnormals and a NaN among the samples.
 TEST(HeldRun, GivesTheBitsOfTheVoicesAddedInTurn)
 {
