@@ -290,6 +290,58 @@ bool Renderer::freeable(const Voice& v) const
     return v.params->currentGain[0] < kFreeThreshold && v.params->currentGain[1] < kFreeThreshold;
 }
 
+namespace {
+
+// The common case of a batch, tested side by side: every voice held on both channels at a gain
+// to scale by (not within the snap of 1, nor below it). Then the runs take the voices in order
+// at their targets, and each current gain becomes its target; otherwise nothing changes.
+bool heldAtScale(Voice* const* voices, const StateVariableFilter::VoiceBus* buses, int32_t count, mix::HeldRun* runs)
+{
+#if ORVAN_HAVE_SSE2_LANES
+    const __m128 snap = _mm_set1_ps(Renderer::kSnap);
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    // Two voices at a time, lanes {left, right} of the first and of the second (the first again
+    // for an odd count).
+    for (int32_t k = 0; k < count; k += 2) {
+        const VoiceParams& a = *voices[k]->params;
+        const VoiceParams& b = *voices[k + 1 < count ? k + 1 : k]->params;
+        auto pair = [](const float (&x)[2], const float (&y)[2]) {
+            const __m128 low = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(x));
+            return _mm_loadh_pi(low, reinterpret_cast<const __m64*>(y));
+        };
+        const __m128 target = pair(a.targetGain, b.targetGain);
+        const __m128 current = pair(a.currentGain, b.currentGain);
+        const __m128 held = _mm_cmplt_ps(_mm_and_ps(_mm_sub_ps(target, current), magnitude), snap);
+        const __m128 notUnity = _mm_cmpnlt_ps(_mm_and_ps(_mm_sub_ps(one, target), magnitude), snap);
+        const __m128 audible = _mm_cmpge_ps(target, snap);
+        if (_mm_movemask_ps(_mm_and_ps(_mm_and_ps(held, notUnity), audible)) != 15)
+            return false;
+        // {left a, left b, right a, right b}
+        const __m128 byChannel = _mm_shuffle_ps(target, target, _MM_SHUFFLE(3, 1, 2, 0));
+        float gains[4];
+        _mm_storeu_ps(gains, byChannel);
+        for (int32_t j = 0; j < 2 && k + j < count; ++j)
+            for (int ch = 0; ch < 2; ++ch) {
+                runs[ch].source[k + j] = buses[k + j].channel[ch];
+                runs[ch].gain[k + j] = gains[2 * ch + j];
+            }
+    }
+    for (int32_t k = 0; k < count; ++k) {
+        VoiceParams& p = *voices[k]->params;
+        p.currentGain[0] = p.targetGain[0];
+        p.currentGain[1] = p.targetGain[1];
+    }
+    runs[0].count = runs[1].count = count;
+    return true;
+#else
+    (void)voices, (void)buses, (void)count, (void)runs;
+    return false;
+#endif
+}
+
+} // namespace
+
 void Renderer::mixVoices(int32_t l, Voice* const* voices, const StateVariableFilter::VoiceBus* buses, int32_t count,
                          float** bus, bool fresh, int32_t n)
 {
@@ -313,6 +365,11 @@ void Renderer::mixVoices(int32_t l, Voice* const* voices, const StateVariableFil
         else if (target >= kSnap)
             run.push(from, target);
     };
+    if (heldAtScale(voices, buses, count, runs)) {
+        flush(0);
+        flush(1);
+        return;
+    }
     for (int32_t k = 0; k < count; ++k) {
         const Voice& v = *voices[k];
         VoiceParams& p = *v.params;
