@@ -26,4 +26,24 @@ void addScaledPairs(const HeldPair* pairs, int32_t count, int32_t frames)
     }
 }
 
+void addHeldRun(const HeldRun& run, float* out, int32_t frames, bool fromZero)
+{
+#if ORVAN_HAVE_AVX2_DISPATCH
+    if (avx2LanesEnabled()) {
+        addHeldRunAvx2(run, out, frames, fromZero);
+        return;
+    }
+#endif
+#if ORVAN_HAVE_SSE2_LANES
+    addHeldRunLanes<Sse2Lanes>(run, out, frames, fromZero);
+#else
+    for (int32_t i = 0; i < frames; ++i) {
+        float sum = fromZero ? 0.0f : out[i];
+        for (int32_t k = 0; k < run.count; ++k)
+            sum = ((run.unscaled >> k) & 1) == 0 ? sum + run.source[k][i] * run.gain[k] : sum + run.source[k][i];
+        out[i] = sum;
+    }
+#endif
+}
+
 } // namespace orvan::mix

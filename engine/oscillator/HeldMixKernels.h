@@ -1,8 +1,8 @@
 #pragma once
 
-// The held-gain stereo mix of the pan ramps, written once over a lane type L (Sse2Lanes, or
-// Avx2Lanes in the AVX2 source): every sample rounds as out += source * gain does, whatever
-// the width, so the forms give the same bits.
+// The held-gain mixes (the pan ramps' stereo pairs, the voices' runs into a layer bus),
+// written once over a lane type L (Sse2Lanes, or Avx2Lanes in the AVX2 source): every sample
+// rounds as out += source * gain does, whatever the width, so the forms give the same bits.
 //
 // The kernels live in an unnamed namespace: each source that includes this header gets its own
 // copies, compiled for its own instruction set, so the AVX2 source never lends an AVX2 copy of
@@ -52,6 +52,84 @@ inline void addScaledPairLanes(const HeldPair& p, int32_t frames)
     for (; i < frames; ++i) {
         outA[i] += sourceA[i] * gainA;
         outB[i] += sourceB[i] * gainB;
+    }
+}
+
+// Samples i .. i + Q * width + (Half ? 4 : 0) - 1 of a held run: the sums stay in registers
+// across the voices, and out is read once (not at all from zero) and written once.
+template <class L, int Q, bool Half>
+ORVAN_ALWAYS_INLINE inline void addHeldRunBlock(const HeldRun& run, float* out, int32_t i, bool fromZero)
+{
+    constexpr int32_t kWidth = static_cast<int32_t>(sizeof(L) / sizeof(float));
+    using H = Sse2Lanes;
+    L sum[Q > 0 ? Q : 1];
+    H half = H::zero();
+#pragma GCC unroll 12
+    for (int q = 0; q < Q; ++q)
+        sum[q] = fromZero ? L::zero() : L::load(out + i + kWidth * q);
+    if constexpr (Half)
+        half = fromZero ? H::zero() : H::load(out + i + kWidth * Q);
+    for (int32_t k = 0; k < run.count; ++k) {
+        const float* x = run.source[k] + i;
+        if (((run.unscaled >> k) & 1) == 0) {
+            const L g = L::splat(run.gain[k]);
+#pragma GCC unroll 12
+            for (int q = 0; q < Q; ++q)
+                sum[q] = sum[q] + L::load(x + kWidth * q) * g;
+            if constexpr (Half)
+                half = half + H::load(x + kWidth * Q) * H::splat(run.gain[k]);
+        } else {
+#pragma GCC unroll 12
+            for (int q = 0; q < Q; ++q)
+                sum[q] = sum[q] + L::load(x + kWidth * q);
+            if constexpr (Half)
+                half = half + H::load(x + kWidth * Q);
+        }
+    }
+#pragma GCC unroll 12
+    for (int q = 0; q < Q; ++q)
+        sum[q].store(out + i + kWidth * q);
+    if constexpr (Half)
+        half.store(out + i + kWidth * Q);
+}
+
+// 4 * Fours samples at i (Fours 1 .. 12): whole vectors of L, then a half.
+template <class L, int Fours>
+ORVAN_ALWAYS_INLINE inline void addHeldRunFours(const HeldRun& run, float* out, int32_t i, bool fromZero)
+{
+    constexpr int kWidth = static_cast<int>(sizeof(L) / sizeof(float));
+    addHeldRunBlock<L, 4 * Fours / kWidth, (4 * Fours) % kWidth != 0>(run, out, i, fromZero);
+}
+
+// A held run into out: 48 samples a pass over the voices (twelve sums, which still fit in the
+// registers at either width), then one pass for the rest in fours, then one sample at a time.
+template <class L>
+inline void addHeldRunLanes(const HeldRun& run, float* out, int32_t frames, bool fromZero)
+{
+    constexpr int32_t kPass = 48;
+    int32_t i = 0;
+    for (; i + kPass <= frames; i += kPass)
+        addHeldRunFours<L, kPass / 4>(run, out, i, fromZero);
+    switch ((frames - i) / 4) {
+    case 11: addHeldRunFours<L, 11>(run, out, i, fromZero); break;
+    case 10: addHeldRunFours<L, 10>(run, out, i, fromZero); break;
+    case 9: addHeldRunFours<L, 9>(run, out, i, fromZero); break;
+    case 8: addHeldRunFours<L, 8>(run, out, i, fromZero); break;
+    case 7: addHeldRunFours<L, 7>(run, out, i, fromZero); break;
+    case 6: addHeldRunFours<L, 6>(run, out, i, fromZero); break;
+    case 5: addHeldRunFours<L, 5>(run, out, i, fromZero); break;
+    case 4: addHeldRunFours<L, 4>(run, out, i, fromZero); break;
+    case 3: addHeldRunFours<L, 3>(run, out, i, fromZero); break;
+    case 2: addHeldRunFours<L, 2>(run, out, i, fromZero); break;
+    case 1: addHeldRunFours<L, 1>(run, out, i, fromZero); break;
+    default: break;
+    }
+    i += (frames - i) / 4 * 4;
+    for (; i < frames; ++i) {
+        float sum = fromZero ? 0.0f : out[i];
+        for (int32_t k = 0; k < run.count; ++k)
+            sum = ((run.unscaled >> k) & 1) == 0 ? sum + run.source[k][i] * run.gain[k] : sum + run.source[k][i];
+        out[i] = sum;
     }
 }
 

@@ -1,5 +1,6 @@
 #include "engine/synth/Renderer.h"
 
+#include "engine/oscillator/HeldMix.h"
 #include "engine/oscillator/MixKernels.h"
 #include "engine/preset/PresetBytes.h"
 #include "engine/synth/BoundBytes.h"
@@ -263,8 +264,9 @@ void Renderer::mixIntoLayer(int32_t l, Voice* const* voices, const StateVariable
 {
     EngineState& st = c_.state;
     float* bus[2] = {c_.host.workBuffer(2 + 2 * l), c_.host.workBuffer(3 + 2 * l)};
-    if (!st.layerSounding[l]) {
-        clear(bus, n);
+    // The first batch of a block writes the bus as if it had been cleared first.
+    const bool fresh = !st.layerSounding[l];
+    if (fresh) {
         st.layerSounding[l] = true;
         const LayerSection& ls = c_.record.layer[l];
         for (int32_t j = 0; j < 2; ++j) {
@@ -274,7 +276,7 @@ void Renderer::mixIntoLayer(int32_t l, Voice* const* voices, const StateVariable
                 st.layers[l].layerFxTail = static_cast<int32_t>(c_.host.sampleRate());
         }
     }
-    mixVoices(l, voices, buses, count, bus, n);
+    mixVoices(l, voices, buses, count, bus, fresh, n);
 }
 
 // Out of its envelope or stolen: freed once its gain ramp has faded out.
@@ -290,118 +292,120 @@ bool Renderer::freeable(const Voice& v) const
 
 namespace {
 
-// Settled voices waiting to be added into one channel of a layer bus, in voice order.
-struct SettledRun {
-    const float* source[StateVariableFilter::kWideLanes];
-    float gain[StateVariableFilter::kWideLanes];
-    bool scaled[StateVariableFilter::kWideLanes]; // false: added unscaled
-    int32_t count = 0;
-
-    void push(const float* from, bool times, float by)
-    {
-        source[count] = from;
-        scaled[count] = times;
-        gain[count] = by;
-        ++count;
-    }
-};
-
-#if ORVAN_HAVE_SSE2_LANES
-// Samples i .. i + 4 Sums - 1 of the run into out; each vector's sum stays in a register
-// across the voices.
-template <int Sums>
-ORVAN_ALWAYS_INLINE inline void addRunBlock(const SettledRun& run, float* out, int32_t i)
+// The common case of a batch, tested side by side: every voice held on both channels at a gain
+// to scale by (not within the snap of 1, nor below it). Then the runs take the voices in order
+// at their targets, and each current gain becomes its target; otherwise nothing changes.
+bool heldAtScale(Voice* const* voices, const StateVariableFilter::VoiceBus* buses, int32_t count, mix::HeldRun* runs)
 {
-    using V = Sse2Lanes;
-    V sum[Sums];
-#pragma GCC unroll 4
-    for (int q = 0; q < Sums; ++q)
-        sum[q] = V::load(out + i + 4 * q);
-    for (int32_t k = 0; k < run.count; ++k) {
-        const float* x = run.source[k] + i;
-        if (run.scaled[k]) {
-            const V g = V::splat(run.gain[k]);
-#pragma GCC unroll 4
-            for (int q = 0; q < Sums; ++q)
-                sum[q] = sum[q] + V::load(x + 4 * q) * g;
-        } else {
-#pragma GCC unroll 4
-            for (int q = 0; q < Sums; ++q)
-                sum[q] = sum[q] + V::load(x + 4 * q);
-        }
-    }
-#pragma GCC unroll 4
-    for (int q = 0; q < Sums; ++q)
-        sum[q].store(out + i + 4 * q);
-}
-#endif
-
-// out += each source of the run (times its gain where scaled), one after the other: every
-// sample receives the additions of mix::add and mix::addScaled in the run's order.
-void addRun(SettledRun& run, float* out, int32_t n)
-{
-    int32_t i = 0;
 #if ORVAN_HAVE_SSE2_LANES
-    for (; i + 16 <= n; i += 16)
-        addRunBlock<4>(run, out, i);
-    switch ((n - i) / 4) {
-    case 3: addRunBlock<3>(run, out, i); break;
-    case 2: addRunBlock<2>(run, out, i); break;
-    case 1: addRunBlock<1>(run, out, i); break;
-    default: break;
+    const __m128 snap = _mm_set1_ps(Renderer::kSnap);
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    // Two voices at a time, lanes {left, right} of the first and of the second (the first again
+    // for an odd count).
+    for (int32_t k = 0; k < count; k += 2) {
+        const VoiceParams& a = *voices[k]->params;
+        const VoiceParams& b = *voices[k + 1 < count ? k + 1 : k]->params;
+        auto pair = [](const float (&x)[2], const float (&y)[2]) {
+            const __m128 low = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(x));
+            return _mm_loadh_pi(low, reinterpret_cast<const __m64*>(y));
+        };
+        const __m128 target = pair(a.targetGain, b.targetGain);
+        const __m128 current = pair(a.currentGain, b.currentGain);
+        const __m128 held = _mm_cmplt_ps(_mm_and_ps(_mm_sub_ps(target, current), magnitude), snap);
+        const __m128 notUnity = _mm_cmpnlt_ps(_mm_and_ps(_mm_sub_ps(one, target), magnitude), snap);
+        const __m128 audible = _mm_cmpge_ps(target, snap);
+        if (_mm_movemask_ps(_mm_and_ps(_mm_and_ps(held, notUnity), audible)) != 15)
+            return false;
+        // {left a, left b, right a, right b}
+        const __m128 byChannel = _mm_shuffle_ps(target, target, _MM_SHUFFLE(3, 1, 2, 0));
+        float gains[4];
+        _mm_storeu_ps(gains, byChannel);
+        for (int32_t j = 0; j < 2 && k + j < count; ++j)
+            for (int ch = 0; ch < 2; ++ch) {
+                runs[ch].source[k + j] = buses[k + j].channel[ch];
+                runs[ch].gain[k + j] = gains[2 * ch + j];
+            }
     }
-    i += (n - i) / 4 * 4;
+    for (int32_t k = 0; k < count; ++k) {
+        VoiceParams& p = *voices[k]->params;
+        p.currentGain[0] = p.targetGain[0];
+        p.currentGain[1] = p.targetGain[1];
+    }
+    runs[0].count = runs[1].count = count;
+    return true;
+#else
+    (void)voices, (void)buses, (void)count, (void)runs;
+    return false;
 #endif
-    for (; i < n; ++i) {
-        float sum = out[i];
-        for (int32_t k = 0; k < run.count; ++k)
-            sum = run.scaled[k] ? sum + run.source[k][i] * run.gain[k] : sum + run.source[k][i];
-        out[i] = sum;
-    }
-    run.count = 0;
 }
 
 } // namespace
 
 void Renderer::mixVoices(int32_t l, Voice* const* voices, const StateVariableFilter::VoiceBus* buses, int32_t count,
-                         float** bus, int32_t n)
+                         float** bus, bool fresh, int32_t n)
 {
     const float c = kGainCoefficient * (44100.0f / std::max(c_.host.sampleRate(), 1.0f));
     // The attack snap: a faster fade-in during the voice's first ticks.
     const float snap = std::clamp(byteUnit(c_.record.layer[l].amp[kAmpAttackSnap]), 0.0f, 1.0f);
     // Settled gains wait in a run per channel; a gliding gain adds its voice in its turn.
-    SettledRun runs[2];
+    static_assert(mix::HeldRun::kMaxVoices >= kBatchVoices);
+    mix::HeldRun runs[2];
+    bool fromZero[2] = {fresh, fresh};
+    auto flush = [&](int ch) {
+        if (runs[ch].count > 0 || fromZero[ch])
+            mix::addHeldRun(runs[ch], bus[ch], n, fromZero[ch]);
+        runs[ch].clear();
+        fromZero[ch] = false;
+    };
+    // A held gain near 1 adds its voice unscaled, one below the snap adds nothing.
+    auto hold = [](mix::HeldRun& run, const float* from, float target) {
+        if (std::fabs(1.0f - target) < kSnap)
+            run.pushUnscaled(from);
+        else if (target >= kSnap)
+            run.push(from, target);
+    };
+    if (heldAtScale(voices, buses, count, runs)) {
+        flush(0);
+        flush(1);
+        return;
+    }
     for (int32_t k = 0; k < count; ++k) {
         const Voice& v = *voices[k];
         VoiceParams& p = *v.params;
         float* const* scratch = buses[k].channel;
-        auto gliding = [&](int ch) { return !(std::fabs(p.targetGain[ch] - p.currentGain[ch]) < kSnap); };
+        const bool gliding[2] = {!(std::fabs(p.targetGain[0] - p.currentGain[0]) < kSnap),
+                                 !(std::fabs(p.targetGain[1] - p.currentGain[1]) < kSnap)};
+        if (!gliding[0] && !gliding[1]) {
+            hold(runs[0], scratch[0], p.targetGain[0]);
+            hold(runs[1], scratch[1], p.targetGain[1]);
+            p.currentGain[0] = p.targetGain[0];
+            p.currentGain[1] = p.targetGain[1];
+            continue;
+        }
         auto coefficient = [&](int ch) {
             return p.targetGain[ch] >= p.currentGain[ch] && v.age < 5.0f ? c + snap * (1.0f - c) : c;
         };
-        if (gliding(0) && gliding(1) && coefficient(0) == coefficient(1)) {
-            addRun(runs[0], bus[0], n);
-            addRun(runs[1], bus[1], n);
+        if (gliding[0] && gliding[1] && coefficient(0) == coefficient(1)) {
+            flush(0);
+            flush(1);
             mix::addGlidingPair(scratch[0], scratch[1], bus[0], bus[1], n, p.currentGain[0], p.currentGain[1],
                                 p.targetGain[0], p.targetGain[1], coefficient(0));
             continue;
         }
         for (int ch = 0; ch < 2; ++ch) {
             const float target = p.targetGain[ch];
-            if (!gliding(ch)) {
-                if (std::fabs(1.0f - target) < kSnap)
-                    runs[ch].push(scratch[ch], false, 1.0f);
-                else if (target >= kSnap)
-                    runs[ch].push(scratch[ch], true, target);
+            if (!gliding[ch]) {
+                hold(runs[ch], scratch[ch], target);
                 p.currentGain[ch] = target;
             } else {
-                addRun(runs[ch], bus[ch], n);
+                flush(ch);
                 mix::addGliding(scratch[ch], bus[ch], n, p.currentGain[ch], target, coefficient(ch));
             }
         }
     }
-    addRun(runs[0], bus[0], n);
-    addRun(runs[1], bus[1], n);
+    flush(0);
+    flush(1);
 }
 
 void Renderer::render(float** output, int32_t n)

@@ -75,8 +75,9 @@ private:
     // The voices' buses into their layer's bus, in their order; the first of a block clears it.
     void mixIntoLayer(int32_t layer, Voice* const* voices, const StateVariableFilter::VoiceBus* buses, int32_t count,
                       int32_t frames);
+    // fresh: the bus holds an older block, and is written as if cleared first.
     void mixVoices(int32_t layer, Voice* const* voices, const StateVariableFilter::VoiceBus* buses, int32_t count,
-                   float** bus, int32_t frames);
+                   float** bus, bool fresh, int32_t frames);
     bool finished(const Voice& v) const;
     bool freeable(const Voice& v) const;
     void runLayer(int32_t layer, float** output, int32_t frames);
