@@ -292,9 +292,9 @@ namespace {
 
 // Settled voices waiting to be added into one channel of a layer bus, in voice order.
 struct SettledRun {
-    const float* source[StateVariableFilter::kWideLanes];
-    float gain[StateVariableFilter::kWideLanes];
-    bool scaled[StateVariableFilter::kWideLanes]; // false: added unscaled
+    const float* source[StateVariableFilter::kGroupVoices];
+    float gain[StateVariableFilter::kGroupVoices];
+    bool scaled[StateVariableFilter::kGroupVoices]; // false: added unscaled
     int32_t count = 0;
 
     void push(const float* from, bool times, float by)

@@ -12,11 +12,12 @@ namespace orvan {
 namespace {
 
 // Voices filtered side by side must come out bit for bit as when filtered one at a time:
-// every mode, with and without saturation, partial lane groups of four and of eight, odd
-// lengths and cut glides; the eight-lane groups on SSE2 and, where the CPU has it, on AVX2.
+// every mode, with and without saturation, partial lane groups of four and of eight, two
+// groups of eight together (full and partial), odd lengths and cut glides; the eight-lane
+// groups on SSE2 and, where the CPU has it, on AVX2.
 TEST(StateVariableFilter, VoicesSideBySideMatchOneAtATime)
 {
-    constexpr int kVoices = 12;
+    constexpr int kVoices = 16;
     const int32_t lengths[] = {44, 1, 3, 45, 4, 64, 7};
     struct AllowAvx2 {
         ~AllowAvx2() { setAvx2LanesAllowed(true); }
@@ -24,7 +25,7 @@ TEST(StateVariableFilter, VoicesSideBySideMatchOneAtATime)
     for (bool avx2 : {false, true})
     for (int mode = 0; mode < StateVariableFilter::kModes; ++mode)
         for (float sat : {0.0f, 0.7f})
-            for (int count : {2, 3, 4, 5, 7, 8, 11}) {
+            for (int count : {2, 3, 4, 5, 7, 8, 9, 11, 15, 16}) {
                 setAvx2LanesAllowed(avx2);
                 SCOPED_TRACE("mode " + std::to_string(mode) + " sat " + std::to_string(sat) + " count " +
                              std::to_string(count) + (avx2 && avx2LanesEnabled() ? " avx2" : ""));
