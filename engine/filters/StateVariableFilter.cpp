@@ -301,15 +301,19 @@ void StateVariableFilter::gatherWide(const VoiceBus* buses, int32_t n, int32_t f
     VoiceState** v = group.voice;
     float* f = group.f;
     group.count = b.count = n;
+    static constexpr float kNoOffsets[VoiceFilterValues::kCount] = {};
     alignas(16) float values[VoiceFilterValues::kCount][kWideLanes];
+    const int32_t voicesWithValues = voiceCount();
+#pragma GCC unroll 8
     for (int32_t k = 0; k < kWideLanes; ++k) {
         const VoiceBus& bus = buses[k < n ? k : 0];
+        const float* offsets = bus.voice < voicesWithValues ? voiceValues(bus.voice) : kNoOffsets;
+#pragma GCC unroll 3
+        for (int32_t i = 0; i < VoiceFilterValues::kCount; ++i)
+            values[i][k] = offsets[i];
         b.bus[k][0] = bus.channel[0];
         b.bus[k][1] = bus.channel[1];
         v[k] = &voices_[bus.voice];
-        const bool hasVoice = bus.voice < voiceCount();
-        for (int32_t i = 0; i < VoiceFilterValues::kCount; ++i)
-            values[i][k] = hasVoice ? voiceValue(bus.voice, i) : 0.0f;
     }
     const float rate = sampleRate() > 0.0f ? sampleRate() : 44100.0f;
     const float ratio = 44100.0f / rate;
