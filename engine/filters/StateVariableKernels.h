@@ -123,7 +123,42 @@ struct WideBatch {
 #if ORVAN_HAVE_SSE2_LANES
 namespace {
 
-ORVAN_ALWAYS_INLINE inline void transpose(__m128& a, __m128& b, __m128& c, __m128& d) { _MM_TRANSPOSE4_PS(a, b, c, d); }
+// Four vectors of eight lanes seen as two 4x4 blocks (lanes 0..3 and 4..7), each block
+// transposed in place: four samples of voices k and 4 + k in vector k become one sample of all
+// eight voices in each vector, and back. Data movement only, so the lanes' values are unchanged.
+template <class W>
+W loadHalves(const float* low, const float* high);
+template <>
+ORVAN_ALWAYS_INLINE inline Sse2Pair loadHalves<Sse2Pair>(const float* low, const float* high)
+{
+    return Sse2Pair::halves(_mm_loadu_ps(low), _mm_loadu_ps(high));
+}
+ORVAN_ALWAYS_INLINE inline void storeLow(Sse2Pair x, float* to) { _mm_storeu_ps(to, x.low()); }
+ORVAN_ALWAYS_INLINE inline void storeHigh(Sse2Pair x, float* to) { _mm_storeu_ps(to, x.high()); }
+ORVAN_ALWAYS_INLINE inline void transposeHalves(Sse2Pair& a, Sse2Pair& b, Sse2Pair& c, Sse2Pair& d)
+{
+    _MM_TRANSPOSE4_PS(a.lo, b.lo, c.lo, d.lo);
+    _MM_TRANSPOSE4_PS(a.hi, b.hi, c.hi, d.hi);
+}
+#if ORVAN_HAVE_AVX2_LANES
+template <>
+ORVAN_ALWAYS_INLINE inline Avx2Lanes loadHalves<Avx2Lanes>(const float* low, const float* high)
+{
+    return {_mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(low)), _mm_loadu_ps(high), 1)};
+}
+ORVAN_ALWAYS_INLINE inline void storeLow(Avx2Lanes x, float* to) { _mm_storeu_ps(to, _mm256_castps256_ps128(x.v)); }
+ORVAN_ALWAYS_INLINE inline void storeHigh(Avx2Lanes x, float* to) { _mm_storeu_ps(to, _mm256_extractf128_ps(x.v, 1)); }
+// _MM_TRANSPOSE4_PS within each 128-bit half.
+ORVAN_ALWAYS_INLINE inline void transposeHalves(Avx2Lanes& a, Avx2Lanes& b, Avx2Lanes& c, Avx2Lanes& d)
+{
+    const __m256 t0 = _mm256_unpacklo_ps(a.v, b.v), t1 = _mm256_unpacklo_ps(c.v, d.v);
+    const __m256 t2 = _mm256_unpackhi_ps(a.v, b.v), t3 = _mm256_unpackhi_ps(c.v, d.v);
+    a.v = _mm256_shuffle_ps(t0, t1, _MM_SHUFFLE(1, 0, 1, 0));
+    b.v = _mm256_shuffle_ps(t0, t1, _MM_SHUFFLE(3, 2, 3, 2));
+    c.v = _mm256_shuffle_ps(t2, t3, _MM_SHUFFLE(1, 0, 1, 0));
+    d.v = _mm256_shuffle_ps(t2, t3, _MM_SHUFFLE(3, 2, 3, 2));
+}
+#endif
 
 // Eight voices over an eight-lane type W, both channels, in blocks of four samples of one
 // channel: written out without loops over samples, so that the states stay in registers.
@@ -160,47 +195,28 @@ struct WideRun {
 
     int32_t count() const { return Full ? kWideLanes : b.count; }
 
-    // Four samples of four voices of one channel, turned so that vector q holds sample i + q.
-    ORVAN_ALWAYS_INLINE void load4(int k0, int c, int32_t i, __m128 (&x)[4]) const
-    {
-#pragma GCC unroll 4
-        for (int q = 0; q < 4; ++q)
-            x[q] = _mm_loadu_ps(b.bus[k0 + q][c] + i);
-        transpose(x[0], x[1], x[2], x[3]);
-    }
-
-    ORVAN_ALWAYS_INLINE void store4(int k0, int c, int32_t i, __m128 (&x)[4]) const
-    {
-        transpose(x[0], x[1], x[2], x[3]);
-#pragma GCC unroll 4
-        for (int q = 0; q < 4; ++q)
-            if (Full || k0 + q < count())
-                _mm_storeu_ps(b.bus[k0 + q][c] + i, x[q]);
-    }
-
-    // Four samples of channel c's eight voices: their states stay in registers while the
-    // other channel's wait.
+    // Four samples of channel c's eight voices, turned so that vector q holds sample i + q:
+    // their states stay in registers while the other channel's wait.
     ORVAN_ALWAYS_INLINE void block(int c, int32_t i)
     {
-        __m128 lo[4], hi[4];
-        load4(0, c, i, lo);
-        load4(4, c, i, hi);
         W x[4];
 #pragma GCC unroll 4
         for (int q = 0; q < 4; ++q)
-            x[q] = W::halves(lo[q], hi[q]);
+            x[q] = loadHalves<W>(b.bus[q][c] + i, b.bus[4 + q][c] + i);
+        transposeHalves(x[0], x[1], x[2], x[3]);
 #pragma GCC unroll 4
         for (int q = 0; q < 4; ++q) {
             x[q] = sample<Structure, Tap, Saturating>(s[c], g[c], x[q], t);
             g[c] = g[c] + gStep[c];
         }
+        transposeHalves(x[0], x[1], x[2], x[3]);
 #pragma GCC unroll 4
         for (int q = 0; q < 4; ++q) {
-            lo[q] = x[q].low();
-            hi[q] = x[q].high();
+            if (Full || q < count())
+                storeLow(x[q], b.bus[q][c] + i);
+            if (Full || 4 + q < count())
+                storeHigh(x[q], b.bus[4 + q][c] + i);
         }
-        store4(0, c, i, lo);
-        store4(4, c, i, hi);
     }
 
     // One sample of both channels, for the frames after the last block of four.
