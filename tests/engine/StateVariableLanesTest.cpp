@@ -109,5 +109,45 @@ TEST(StateVariableFilter, VoicesSideBySideClampTheirValuesAsOneVoiceDoes)
         }
 }
 
+// Sixteen voices run as two groups of eight together, with one kernel for both: a group whose
+// voices all filter linearly beside one whose voices saturate (either way round) must still
+// give each voice what the one-voice path gives it.
+TEST(StateVariableFilter, LinearAndSaturatingGroupsTogetherMatchOneAtATime)
+{
+    constexpr int kCount = 16;
+    struct AllowAvx2 {
+        ~AllowAvx2() { setAvx2LanesAllowed(true); }
+    } restore;
+    for (bool avx2 : {false, true})
+        for (int mode : {1, 5, 8})
+            for (int saturatingGroup : {0, 1}) {
+                setAvx2LanesAllowed(avx2);
+                SCOPED_TRACE("mode " + std::to_string(mode) + " saturating group " + std::to_string(saturatingGroup) +
+                             (avx2 && avx2LanesEnabled() ? " avx2" : ""));
+                StateVariableFilter single, lanes;
+                for (StateVariableFilter* f : {&single, &lanes}) {
+                    f->setSampleRate(44100.0f);
+                    f->setVoiceCount(kCount);
+                    f->setMode(mode);
+                    f->setParameter(0, 0.7f);
+                    f->setParameter(1, 0.9f);
+                }
+                for (int k = 0; k < kCount; ++k)
+                    single.voiceValues(k)[2] = lanes.voiceValues(k)[2] = k / 8 == saturatingGroup ? 0.8f : 0.0f;
+                std::vector<float> a(2 * 48 * kCount);
+                for (size_t i = 0; i < a.size(); ++i)
+                    a[i] = std::sin(0.11f * static_cast<float>(i)) * (i % 7 == 0 ? 4.0f : 1.0f);
+                std::vector<float> b = a;
+                StateVariableFilter::VoiceBus buses[kCount];
+                for (int k = 0; k < kCount; ++k) {
+                    float* bus[2] = {a.data() + 96 * k, a.data() + 96 * k + 48};
+                    single.process(bus, bus, 45, k);
+                    buses[k] = {{b.data() + 96 * k, b.data() + 96 * k + 48}, k};
+                }
+                lanes.processVoices(buses, kCount, 45);
+                ASSERT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(float)), 0);
+            }
+}
+
 } // namespace
 } // namespace orvan
