@@ -182,7 +182,7 @@ void BM_StateVariableFilter(benchmark::State& state)
 }
 BENCHMARK(BM_StateVariableFilter)->DenseRange(0, 11);
 
-// Voices filtered side by side, 44 frames (one control tick) a call: args voices (1, 4 or 8)
+// Voices filtered side by side, 44 frames (one control tick) a call: args voices (1, 4, 8 or 16)
 // and lane width (0 at most four lanes, 1 eight on SSE2, 2 eight on AVX2 where the CPU has it).
 // ns_per_sample is per voice and stereo frame.
 void BM_StateVariableVoices(benchmark::State& state)
@@ -192,11 +192,11 @@ void BM_StateVariableVoices(benchmark::State& state)
     const int width = static_cast<int>(state.range(1));
     StateVariableFilter svf;
     svf.setSampleRate(44100.0f);
-    svf.setVoiceCount(8);
+    svf.setVoiceCount(16);
     svf.setMode(1);
     svf.setParameter(0, 0.5f);
     svf.setParameter(1, 0.6f);
-    const auto source = noise(2 * 8 * kFrames);
+    const auto source = noise(2 * 16 * kFrames);
     auto data = source;
     std::vector<StateVariableFilter::VoiceBus> buses;
     for (int k = 0; k < voices; ++k)
@@ -214,7 +214,7 @@ void BM_StateVariableVoices(benchmark::State& state)
     setAvx2LanesAllowed(true);
     state.counters["ns_per_sample"] = perSample(double(kFrames) * voices);
 }
-BENCHMARK(BM_StateVariableVoices)->Args({1, 0})->Args({4, 0})->Args({8, 0})->Args({8, 1})->Args({8, 2});
+BENCHMARK(BM_StateVariableVoices)->Args({1, 0})->Args({4, 0})->Args({8, 0})->Args({8, 1})->Args({8, 2})->Args({16, 1})->Args({16, 2});
 
 void BM_CombFilter(benchmark::State& state)
 {

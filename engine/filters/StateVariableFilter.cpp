@@ -282,29 +282,43 @@ bool StateVariableFilter::usableBuses(const VoiceBus* buses, int32_t count)
     return true;
 }
 
-void StateVariableFilter::processWide(const VoiceBus* buses, int32_t n, int32_t frames)
-{
 #if ORVAN_HAVE_SSE2_LANES
-    svf::WideBatch b;
-    b.count = n;
-    const int32_t mode = mode_;
-    // Lanes without a voice repeat the first one.
-    VoiceState* v[kWideLanes];
+// Up to eight voices in a batch, with where their states live and the targets their
+// coefficients end on.
+struct StateVariableFilter::WideGroup {
+    svf::WideBatch batch;
+    VoiceState* voice[kWideLanes];
+    alignas(16) float f[kWideLanes];
+    int32_t count;
+    bool saturating;
+};
+
+// The voices' targets computed side by side, and their states turned into the batch's rows
+// (only the `states` rows the mode uses). Lanes without a voice repeat the first one.
+void StateVariableFilter::gatherWide(const VoiceBus* buses, int32_t n, int32_t frames, int32_t states, WideGroup& group)
+{
+    svf::WideBatch& b = group.batch;
+    VoiceState** v = group.voice;
+    float* f = group.f;
+    group.count = b.count = n;
+    static constexpr float kNoOffsets[VoiceFilterValues::kCount] = {};
     alignas(16) float values[VoiceFilterValues::kCount][kWideLanes];
+    const int32_t voicesWithValues = voiceCount();
+#pragma GCC unroll 8
     for (int32_t k = 0; k < kWideLanes; ++k) {
         const VoiceBus& bus = buses[k < n ? k : 0];
+        const float* offsets = bus.voice < voicesWithValues ? voiceValues(bus.voice) : kNoOffsets;
+#pragma GCC unroll 3
+        for (int32_t i = 0; i < VoiceFilterValues::kCount; ++i)
+            values[i][k] = offsets[i];
         b.bus[k][0] = bus.channel[0];
         b.bus[k][1] = bus.channel[1];
         v[k] = &voices_[bus.voice];
-        const bool hasVoice = bus.voice < voiceCount();
-        for (int32_t i = 0; i < VoiceFilterValues::kCount; ++i)
-            values[i][k] = hasVoice ? voiceValue(bus.voice, i) : 0.0f;
     }
     const float rate = sampleRate() > 0.0f ? sampleRate() : 44100.0f;
     const float ratio = 44100.0f / rate;
     const float cut = value(VoiceFilterValues::kCut), res = value(VoiceFilterValues::kRes);
     const float sat = value(VoiceFilterValues::kSat);
-    alignas(16) float f[kWideLanes];
     bool saturating = false;
     for (int32_t h = 0; h < kWideLanes; h += kLanes) {
         const LaneTargets t = laneTargets(Sse2Lanes::loadAligned(values[VoiceFilterValues::kCut] + h),
@@ -317,6 +331,7 @@ void StateVariableFilter::processWide(const VoiceBus* buses, int32_t n, int32_t 
         t.w.storeAligned(b.w + h);
         saturating = saturating || _mm_movemask_ps(_mm_cmpneq_ps(t.o.v, _mm_setzero_ps())) != 0;
     }
+    group.saturating = saturating;
     // A voice's first block starts both coefficients on the target.
     for (int32_t k = 0; k < n; ++k)
         if (!v[k]->initialised) {
@@ -324,7 +339,6 @@ void StateVariableFilter::processWide(const VoiceBus* buses, int32_t n, int32_t 
             v[k]->initialised = true;
         }
     const Sse2Lanes length = Sse2Lanes::splat(static_cast<float>(frames));
-    const int32_t states = svf::statesOf(mode % 3);
     for (int c = 0; c < 2; ++c)
         for (int32_t h = 0; h < kWideLanes; h += kLanes) {
             VoiceState* const* q = v + h;
@@ -342,12 +356,13 @@ void StateVariableFilter::processWide(const VoiceBus* buses, int32_t n, int32_t 
                 x3.storeAligned(b.s[c][j + 3] + h);
             }
         }
-#if ORVAN_HAVE_AVX2_DISPATCH
-    if (avx2LanesEnabled())
-        svf::runWideBatchAvx2(b, frames, mode, saturating);
-    else
-#endif
-        svf::runWideBatch<Sse2Pair>(b, frames, mode, saturating);
+}
+
+// The batch's states back to their voices, and the coefficients onto their targets.
+void StateVariableFilter::scatterWide(WideGroup& group, int32_t states)
+{
+    const svf::WideBatch& b = group.batch;
+    const int32_t n = group.count;
     for (int c = 0; c < 2; ++c)
         for (int32_t h = 0; h < n; h += kLanes)
             for (int j = 0; j < states; j += 4) {
@@ -355,10 +370,43 @@ void StateVariableFilter::processWide(const VoiceBus* buses, int32_t n, int32_t 
                                        Sse2Lanes::loadAligned(b.s[c][j + 2] + h), Sse2Lanes::loadAligned(b.s[c][j + 3] + h)};
                 Sse2Lanes::transpose(x[0], x[1], x[2], x[3]);
                 for (int32_t k = 0; k < kLanes && h + k < n; ++k)
-                    x[k].store(v[h + k]->channel[c].s + j);
+                    x[k].store(group.voice[h + k]->channel[c].s + j);
             }
     for (int32_t k = 0; k < n; ++k)
-        v[k]->channel[0].g = v[k]->channel[1].g = f[k]; // the ramp ends exactly on the target
+        group.voice[k]->channel[0].g = group.voice[k]->channel[1].g = group.f[k]; // the ramp ends exactly on the target
+}
+#endif
+
+// Up to eight voices in one batch; nine to sixteen in two, run together where AVX2 is at hand
+// (on SSE2 the two batches' chains would not fit in the registers).
+void StateVariableFilter::processWide(const VoiceBus* buses, int32_t n, int32_t frames)
+{
+#if ORVAN_HAVE_SSE2_LANES
+    const int32_t mode = mode_;
+    const int32_t states = svf::statesOf(mode % 3);
+    WideGroup groups[2];
+    const int32_t first = std::min(n, kWideLanes);
+    gatherWide(buses, first, frames, states, groups[0]);
+    if (n > kWideLanes)
+        gatherWide(buses + first, n - first, frames, states, groups[1]);
+    svf::WideBatch& a = groups[0].batch;
+    svf::WideBatch& b = groups[1].batch;
+#if ORVAN_HAVE_AVX2_DISPATCH
+    if (avx2LanesEnabled()) {
+        if (n > kWideLanes)
+            svf::runWideBatchPairAvx2(a, b, frames, mode, groups[0].saturating || groups[1].saturating);
+        else
+            svf::runWideBatchAvx2(a, frames, mode, groups[0].saturating);
+    } else
+#endif
+    {
+        svf::runWideBatch<Sse2Pair>(a, frames, mode, groups[0].saturating);
+        if (n > kWideLanes)
+            svf::runWideBatch<Sse2Pair>(b, frames, mode, groups[1].saturating);
+    }
+    scatterWide(groups[0], states);
+    if (n > kWideLanes)
+        scatterWide(groups[1], states);
 #else
     (void)buses;
     (void)n;
@@ -371,8 +419,8 @@ void StateVariableFilter::processVoices(const VoiceBus* buses, int32_t count, in
     if (!buses || frames <= 0)
         return;
 #if ORVAN_HAVE_SSE2_LANES
-    while (count > kLanes && usableBuses(buses, std::min(count, kWideLanes))) {
-        const int32_t n = std::min(count, kWideLanes);
+    while (count > kLanes && usableBuses(buses, std::min(count, kGroupVoices))) {
+        const int32_t n = std::min(count, kGroupVoices);
         processWide(buses, n, frames);
         buses += n;
         count -= n;

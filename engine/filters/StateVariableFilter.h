@@ -29,8 +29,10 @@ public:
     };
     static constexpr int32_t kLanes = 4;
     static constexpr int32_t kWideLanes = 8;
-    // Filters several voices side by side in SIMD lanes, eight or four at a time, each exactly
-    // as process(bus, bus, frames, voice) would; both channels of every bus must be present.
+    // The most voices one call filters together: two groups of eight, interleaved.
+    static constexpr int32_t kGroupVoices = 2 * kWideLanes;
+    // Filters several voices side by side in SIMD lanes, sixteen, eight or four at a time, each
+    // exactly as process(bus, bus, frames, voice) would; both channels of every bus must be present.
     void processVoices(const VoiceBus* buses, int32_t count, int32_t frames);
 
     int32_t mode() const { return mode_; }
@@ -44,7 +46,10 @@ public:
 private:
     void prepare(int32_t voice, int32_t frames, Targets& t, float gStep[2]);
     static bool usableBuses(const VoiceBus* buses, int32_t count);
-    void processWide(const VoiceBus* buses, int32_t count, int32_t frames); // five to eight voices
+    struct WideGroup;
+    void gatherWide(const VoiceBus* buses, int32_t count, int32_t frames, int32_t states, WideGroup& group);
+    static void scatterWide(WideGroup& group, int32_t states);
+    void processWide(const VoiceBus* buses, int32_t count, int32_t frames); // five to sixteen voices
 
     struct Channel {
         float s[8];

@@ -123,100 +123,170 @@ struct WideBatch {
 #if ORVAN_HAVE_SSE2_LANES
 namespace {
 
-ORVAN_ALWAYS_INLINE inline void transpose(__m128& a, __m128& b, __m128& c, __m128& d) { _MM_TRANSPOSE4_PS(a, b, c, d); }
+// Four vectors of eight lanes seen as two 4x4 blocks (lanes 0..3 and 4..7), each block
+// transposed in place: four samples of voices k and 4 + k in vector k become one sample of all
+// eight voices in each vector, and back. Data movement only, so the lanes' values are unchanged.
+template <class W>
+W loadHalves(const float* low, const float* high);
+template <>
+ORVAN_ALWAYS_INLINE inline Sse2Pair loadHalves<Sse2Pair>(const float* low, const float* high)
+{
+    return Sse2Pair::halves(_mm_loadu_ps(low), _mm_loadu_ps(high));
+}
+ORVAN_ALWAYS_INLINE inline void storeLow(Sse2Pair x, float* to) { _mm_storeu_ps(to, x.low()); }
+ORVAN_ALWAYS_INLINE inline void storeHigh(Sse2Pair x, float* to) { _mm_storeu_ps(to, x.high()); }
+ORVAN_ALWAYS_INLINE inline void transposeHalves(Sse2Pair& a, Sse2Pair& b, Sse2Pair& c, Sse2Pair& d)
+{
+    _MM_TRANSPOSE4_PS(a.lo, b.lo, c.lo, d.lo);
+    _MM_TRANSPOSE4_PS(a.hi, b.hi, c.hi, d.hi);
+}
+#if ORVAN_HAVE_AVX2_LANES
+template <>
+ORVAN_ALWAYS_INLINE inline Avx2Lanes loadHalves<Avx2Lanes>(const float* low, const float* high)
+{
+    return {_mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(low)), _mm_loadu_ps(high), 1)};
+}
+ORVAN_ALWAYS_INLINE inline void storeLow(Avx2Lanes x, float* to) { _mm_storeu_ps(to, _mm256_castps256_ps128(x.v)); }
+ORVAN_ALWAYS_INLINE inline void storeHigh(Avx2Lanes x, float* to) { _mm_storeu_ps(to, _mm256_extractf128_ps(x.v, 1)); }
+// _MM_TRANSPOSE4_PS within each 128-bit half.
+ORVAN_ALWAYS_INLINE inline void transposeHalves(Avx2Lanes& a, Avx2Lanes& b, Avx2Lanes& c, Avx2Lanes& d)
+{
+    const __m256 t0 = _mm256_unpacklo_ps(a.v, b.v), t1 = _mm256_unpacklo_ps(c.v, d.v);
+    const __m256 t2 = _mm256_unpackhi_ps(a.v, b.v), t3 = _mm256_unpackhi_ps(c.v, d.v);
+    a.v = _mm256_shuffle_ps(t0, t1, _MM_SHUFFLE(1, 0, 1, 0));
+    b.v = _mm256_shuffle_ps(t0, t1, _MM_SHUFFLE(3, 2, 3, 2));
+    c.v = _mm256_shuffle_ps(t2, t3, _MM_SHUFFLE(1, 0, 1, 0));
+    d.v = _mm256_shuffle_ps(t2, t3, _MM_SHUFFLE(3, 2, 3, 2));
+}
+#endif
 
 // Eight voices over an eight-lane type W, both channels, in blocks of four samples of one
 // channel: written out without loops over samples, so that the states stay in registers.
 // Only intrinsics and W's own operations, so that the AVX2 copy shares no function with the
 // baseline. Full: all eight lanes hold voices, so every lane is stored without a test.
 template <class W, int Structure, int Tap, bool Saturating, bool Full>
-void runWide(WideBatch& b, int32_t frames)
-{
-    constexpr int kStates = statesOf(Structure);
-    W sl[8], sr[8];
+struct WideRun {
+    static constexpr int kStates = statesOf(Structure);
+    WideBatch& b;
+    W s[2][8]; // channel, state
+    W g[2];
+    W gStep[2];
+    Coefficients<W> t;
+
+    ORVAN_ALWAYS_INLINE explicit WideRun(WideBatch& batch)
+        : b(batch), g{W::load(b.g[0]), W::load(b.g[1])}, gStep{W::load(b.gStep[0]), W::load(b.gStep[1])},
+          t{W::load(b.damping), W::load(b.o), W::load(b.w)}
+    {
 #pragma GCC unroll 8
-    for (int j = 0; j < kStates; ++j) {
-        sl[j] = W::load(b.s[0][j]);
-        sr[j] = W::load(b.s[1][j]);
+        for (int j = 0; j < kStates; ++j) {
+            s[0][j] = W::load(b.s[0][j]);
+            s[1][j] = W::load(b.s[1][j]);
+        }
     }
-    W gl = W::load(b.g[0]), gr = W::load(b.g[1]);
-    const W stepL = W::load(b.gStep[0]), stepR = W::load(b.gStep[1]);
-    const Coefficients<W> t = {W::load(b.damping), W::load(b.o), W::load(b.w)};
-    auto step = [&](W& l, W& r) ORVAN_ALWAYS_INLINE {
-        l = sample<Structure, Tap, Saturating>(sl, gl, l, t);
-        r = sample<Structure, Tap, Saturating>(sr, gr, r, t);
-        gl = gl + stepL;
-        gr = gr + stepR;
-    };
-    const int32_t count = Full ? kWideLanes : b.count;
-    // Four samples of four voices of one channel, turned so that vector q holds sample i + q.
-    auto load4 = [&](int k0, int c, int32_t i, __m128 (&x)[4]) ORVAN_ALWAYS_INLINE {
-#pragma GCC unroll 4
-        for (int q = 0; q < 4; ++q)
-            x[q] = _mm_loadu_ps(b.bus[k0 + q][c] + i);
-        transpose(x[0], x[1], x[2], x[3]);
-    };
-    auto store4 = [&](int k0, int c, int32_t i, __m128 (&x)[4]) ORVAN_ALWAYS_INLINE {
-        transpose(x[0], x[1], x[2], x[3]);
-#pragma GCC unroll 4
-        for (int q = 0; q < 4; ++q)
-            if (Full || k0 + q < count)
-                _mm_storeu_ps(b.bus[k0 + q][c] + i, x[q]);
-    };
-    // Four samples of one channel's eight voices: their states stay in registers while the
-    // other channel's wait.
-    auto channel4 = [&](int c, int32_t i, W* s, W& g, const W gStep) ORVAN_ALWAYS_INLINE {
-        __m128 lo[4], hi[4];
-        load4(0, c, i, lo);
-        load4(4, c, i, hi);
+
+    ORVAN_ALWAYS_INLINE void finish()
+    {
+#pragma GCC unroll 8
+        for (int j = 0; j < kStates; ++j) {
+            s[0][j].store(b.s[0][j]);
+            s[1][j].store(b.s[1][j]);
+        }
+    }
+
+    int32_t count() const { return Full ? kWideLanes : b.count; }
+
+    // Four samples of channel c's eight voices, turned so that vector q holds sample i + q:
+    // their states stay in registers while the other channel's wait.
+    ORVAN_ALWAYS_INLINE void block(int c, int32_t i)
+    {
         W x[4];
 #pragma GCC unroll 4
         for (int q = 0; q < 4; ++q)
-            x[q] = W::halves(lo[q], hi[q]);
+            x[q] = loadHalves<W>(b.bus[q][c] + i, b.bus[4 + q][c] + i);
+        transposeHalves(x[0], x[1], x[2], x[3]);
 #pragma GCC unroll 4
         for (int q = 0; q < 4; ++q) {
-            x[q] = sample<Structure, Tap, Saturating>(s, g, x[q], t);
-            g = g + gStep;
+            x[q] = sample<Structure, Tap, Saturating>(s[c], g[c], x[q], t);
+            g[c] = g[c] + gStep[c];
         }
+        transposeHalves(x[0], x[1], x[2], x[3]);
 #pragma GCC unroll 4
         for (int q = 0; q < 4; ++q) {
-            lo[q] = x[q].low();
-            hi[q] = x[q].high();
+            if (Full || q < count())
+                storeLow(x[q], b.bus[q][c] + i);
+            if (Full || 4 + q < count())
+                storeHigh(x[q], b.bus[4 + q][c] + i);
         }
-        store4(0, c, i, lo);
-        store4(4, c, i, hi);
-    };
-    int32_t i = 0;
-    for (; i + 4 <= frames; i += 4) {
-        channel4(0, i, sl, gl, stepL);
-        channel4(1, i, sr, gr, stepR);
     }
-    for (; i < frames; ++i) {
+
+    // One sample of both channels, for the frames after the last block of four.
+    ORVAN_ALWAYS_INLINE void single(int32_t i)
+    {
         alignas(32) float x[2][kWideLanes];
         for (int k = 0; k < kWideLanes; ++k) {
             x[0][k] = b.bus[k][0][i];
             x[1][k] = b.bus[k][1][i];
         }
         W l = W::load(x[0]), r = W::load(x[1]);
-        step(l, r);
+        l = sample<Structure, Tap, Saturating>(s[0], g[0], l, t);
+        r = sample<Structure, Tap, Saturating>(s[1], g[1], r, t);
+        g[0] = g[0] + gStep[0];
+        g[1] = g[1] + gStep[1];
         l.store(x[0]);
         r.store(x[1]);
-        for (int k = 0; k < count; ++k) {
+        for (int k = 0; k < count(); ++k) {
             b.bus[k][0][i] = x[0][k];
             b.bus[k][1][i] = x[1][k];
         }
     }
-#pragma GCC unroll 8
-    for (int j = 0; j < kStates; ++j) {
-        sl[j].store(b.s[0][j]);
-        sr[j].store(b.s[1][j]);
+};
+
+template <class W, int Structure, int Tap, bool Saturating, bool Full>
+void runWide(WideBatch& b, int32_t frames)
+{
+    WideRun<W, Structure, Tap, Saturating, Full> run(b);
+    int32_t i = 0;
+    for (; i + 4 <= frames; i += 4) {
+        run.block(0, i);
+        run.block(1, i);
     }
+    for (; i < frames; ++i)
+        run.single(i);
+    run.finish();
+}
+
+// Two batches, a full and b of any count: four independent chains (two batches, two channels)
+// in flight instead of two, so that each block's latency hides behind three others.
+template <class W, int Structure, int Tap, bool Saturating, bool FullB>
+void runWidePair(WideBatch& a, WideBatch& b, int32_t frames)
+{
+    WideRun<W, Structure, Tap, Saturating, true> runA(a);
+    WideRun<W, Structure, Tap, Saturating, FullB> runB(b);
+    int32_t i = 0;
+    for (; i + 4 <= frames; i += 4) {
+        runA.block(0, i);
+        runB.block(0, i);
+        runA.block(1, i);
+        runB.block(1, i);
+    }
+    for (; i < frames; ++i) {
+        runA.single(i);
+        runB.single(i);
+    }
+    runA.finish();
+    runB.finish();
 }
 
 template <class W, bool Saturating, bool Full, int... Modes>
 void runWideMode(int32_t mode, WideBatch& b, int32_t frames, std::integer_sequence<int, Modes...>)
 {
     ((mode == Modes ? (runWide<W, Modes % 3, Modes / 3, Saturating, Full>(b, frames), 0) : 0), ...);
+}
+
+template <class W, bool Saturating, bool FullB, int... Modes>
+void runWidePairMode(int32_t mode, WideBatch& a, WideBatch& b, int32_t frames, std::integer_sequence<int, Modes...>)
+{
+    ((mode == Modes ? (runWidePair<W, Modes % 3, Modes / 3, Saturating, FullB>(a, b, frames), 0) : 0), ...);
 }
 
 // The batch filtered in mode 0..11 over W.
@@ -231,10 +301,25 @@ void runWideBatch(WideBatch& b, int32_t frames, int32_t mode, bool saturating)
         full ? runWideMode<W, false, true>(mode, b, frames, modes) : runWideMode<W, false, false>(mode, b, frames, modes);
 }
 
+// A full batch a and a batch b filtered together in mode 0..11 over W.
+template <class W>
+void runWideBatchPair(WideBatch& a, WideBatch& b, int32_t frames, int32_t mode, bool saturating)
+{
+    constexpr auto modes = std::make_integer_sequence<int, kModes>{};
+    const bool full = b.count == kWideLanes;
+    if (saturating)
+        full ? runWidePairMode<W, true, true>(mode, a, b, frames, modes)
+             : runWidePairMode<W, true, false>(mode, a, b, frames, modes);
+    else
+        full ? runWidePairMode<W, false, true>(mode, a, b, frames, modes)
+             : runWidePairMode<W, false, false>(mode, a, b, frames, modes);
+}
+
 } // namespace
 
-// runWideBatch over Avx2Lanes, built for AVX2; only where avx2LanesEnabled().
+// runWideBatch and runWideBatchPair over Avx2Lanes, built for AVX2; only where avx2LanesEnabled().
 void runWideBatchAvx2(WideBatch& b, int32_t frames, int32_t mode, bool saturating);
+void runWideBatchPairAvx2(WideBatch& a, WideBatch& b, int32_t frames, int32_t mode, bool saturating);
 #endif
 
 } // namespace orvan::svf

@@ -12,4 +12,9 @@ void runWideBatchAvx2(WideBatch& b, int32_t frames, int32_t mode, bool saturatin
     runWideBatch<Avx2Lanes>(b, frames, mode, saturating);
 }
 
+void runWideBatchPairAvx2(WideBatch& a, WideBatch& b, int32_t frames, int32_t mode, bool saturating)
+{
+    runWideBatchPair<Avx2Lanes>(a, b, frames, mode, saturating);
+}
+
 } // namespace orvan::svf

@@ -20,7 +20,7 @@ void addScaledPairsAvx2(const HeldPair* pairs, int32_t count, int32_t frames);
 
 // Voices waiting to be added into one output channel at held gains, in their order.
 struct HeldRun {
-    static constexpr int32_t kMaxVoices = 8;
+    static constexpr int32_t kMaxVoices = 16; // a whole batch of the voice filter
     const float* source[kMaxVoices];
     float gain[kMaxVoices];
     uint32_t unscaled = 0; // bit k: voice k is added unscaled

@@ -26,9 +26,9 @@ public:
     void postRender(float** pair, int32_t frames);
 
 private:
-    // Voices wait in a batch of eight per layer: their oscillators are rendered and their filters run
+    // Voices wait in a batch of sixteen per layer: their oscillators are rendered and their filters run
     // side by side. Pieces longer than a batch buffer go one voice at a time.
-    static constexpr int32_t kBatchVoices = StateVariableFilter::kWideLanes;
+    static constexpr int32_t kBatchVoices = StateVariableFilter::kGroupVoices;
     static constexpr int32_t kBatchFrames = 256;
     struct Batch {
         int32_t count = 0;

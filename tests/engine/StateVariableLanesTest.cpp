@@ -12,11 +12,12 @@ namespace orvan {
 namespace {
 
 // Voices filtered side by side must come out bit for bit as when filtered one at a time:
-// every mode, with and without saturation, partial lane groups of four and of eight, odd
-// lengths and cut glides; the eight-lane groups on SSE2 and, where the CPU has it, on AVX2.
+// every mode, with and without saturation, partial lane groups of four and of eight, two
+// groups of eight together (full and partial), odd lengths and cut glides; the eight-lane
+// groups on SSE2 and, where the CPU has it, on AVX2.
 TEST(StateVariableFilter, VoicesSideBySideMatchOneAtATime)
 {
-    constexpr int kVoices = 12;
+    constexpr int kVoices = 16;
     const int32_t lengths[] = {44, 1, 3, 45, 4, 64, 7};
     struct AllowAvx2 {
         ~AllowAvx2() { setAvx2LanesAllowed(true); }
@@ -24,7 +25,7 @@ TEST(StateVariableFilter, VoicesSideBySideMatchOneAtATime)
     for (bool avx2 : {false, true})
     for (int mode = 0; mode < StateVariableFilter::kModes; ++mode)
         for (float sat : {0.0f, 0.7f})
-            for (int count : {2, 3, 4, 5, 7, 8, 11}) {
+            for (int count : {2, 3, 4, 5, 7, 8, 9, 11, 15, 16}) {
                 setAvx2LanesAllowed(avx2);
                 SCOPED_TRACE("mode " + std::to_string(mode) + " sat " + std::to_string(sat) + " count " +
                              std::to_string(count) + (avx2 && avx2LanesEnabled() ? " avx2" : ""));
@@ -106,6 +107,46 @@ TEST(StateVariableFilter, VoicesSideBySideClampTheirValuesAsOneVoiceDoes)
             for (int k = 0; k < kCount; ++k)
                 ASSERT_EQ(single.coefficient(k, 0), lanes.coefficient(k, 0));
         }
+}
+
+// Sixteen voices run as two groups of eight together, with one kernel for both: a group whose
+// voices all filter linearly beside one whose voices saturate (either way round) must still
+// give each voice what the one-voice path gives it.
+TEST(StateVariableFilter, LinearAndSaturatingGroupsTogetherMatchOneAtATime)
+{
+    constexpr int kCount = 16;
+    struct AllowAvx2 {
+        ~AllowAvx2() { setAvx2LanesAllowed(true); }
+    } restore;
+    for (bool avx2 : {false, true})
+        for (int mode : {1, 5, 8})
+            for (int saturatingGroup : {0, 1}) {
+                setAvx2LanesAllowed(avx2);
+                SCOPED_TRACE("mode " + std::to_string(mode) + " saturating group " + std::to_string(saturatingGroup) +
+                             (avx2 && avx2LanesEnabled() ? " avx2" : ""));
+                StateVariableFilter single, lanes;
+                for (StateVariableFilter* f : {&single, &lanes}) {
+                    f->setSampleRate(44100.0f);
+                    f->setVoiceCount(kCount);
+                    f->setMode(mode);
+                    f->setParameter(0, 0.7f);
+                    f->setParameter(1, 0.9f);
+                }
+                for (int k = 0; k < kCount; ++k)
+                    single.voiceValues(k)[2] = lanes.voiceValues(k)[2] = k / 8 == saturatingGroup ? 0.8f : 0.0f;
+                std::vector<float> a(2 * 48 * kCount);
+                for (size_t i = 0; i < a.size(); ++i)
+                    a[i] = std::sin(0.11f * static_cast<float>(i)) * (i % 7 == 0 ? 4.0f : 1.0f);
+                std::vector<float> b = a;
+                StateVariableFilter::VoiceBus buses[kCount];
+                for (int k = 0; k < kCount; ++k) {
+                    float* bus[2] = {a.data() + 96 * k, a.data() + 96 * k + 48};
+                    single.process(bus, bus, 45, k);
+                    buses[k] = {{b.data() + 96 * k, b.data() + 96 * k + 48}, k};
+                }
+                lanes.processVoices(buses, kCount, 45);
+                ASSERT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(float)), 0);
+            }
 }
 
 } // namespace
