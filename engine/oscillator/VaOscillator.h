@@ -150,6 +150,9 @@ private:
     void renderSegmentWideRunAvx2(SubVoice* const (&s)[kWideLanes], const float (&step)[kWideLanes],
                                   const float (&morph)[kWideLanes], float* const (&out)[kWideLanes],
                                   int32_t frames) const;
+    void renderSegmentGroup(SubVoice* const (&subs)[kWideLanes], const float (&steps)[kWideLanes],
+                            const float (&morphs)[kWideLanes], float* const (&outs)[kWideLanes], int32_t n,
+                            int32_t frames) const;
     void processGroup(const VoiceBus* buses, int32_t count, int32_t frames);
     void renderGenerator(Voice& v, int sub, float step, float* out, int32_t frames);
 
