@@ -125,35 +125,13 @@ void VaOscillator::setVoicePair(float startPhase, float phaseRange, int32_t voic
     voices_[voice].phaseRange = phaseRange;
 }
 
-void VaOscillator::setVoiceValue(int32_t index, float value, int32_t voice)
+void VaOscillator::setVoiceStep(Voice& v, float note) const
 {
-    if (!valid(voice))
-        return;
-    Voice& v = voices_[voice];
-    switch (index) {
-    case kVoiceGain: v.voiceGain = value; break;
-    case kVoicePan: v.voicePan = value; break;
-    case kPitchOffset: v.pitchOffset = value; break;
-    case kMorphOffset: v.morphOffset = value; break;
-    default: break;
-    }
-}
-
-void VaOscillator::setVoicePitch(float note, int32_t voice)
-{
-    if (!valid(voice))
-        return;
-    Voice& v = voices_[voice];
-    const float d = note + v.pitchOffset;
-    std::atomic_ref<float> cache(v.pitchCache); // a retune on another thread unsets it
-    if (100.0f * d == cache.load(std::memory_order_relaxed))
-        return;
-    cache.store(100.0f * d, std::memory_order_relaxed);
     if (!(sampleRate() > 0.0f)) {
         v.step = 0.0f;
         return;
     }
-    const float step = std::pow(semitoneRatio, d) * frequencyFactor_ * noteZeroFrequency() * 0.5f / sampleRate();
+    const float step = std::pow(semitoneRatio, note) * frequencyFactor_ * noteZeroFrequency() * 0.5f / sampleRate();
     v.step = step > 0.0f ? std::min(step, kMaxStep) : 0.0f; // NaN stays silent
 }
 
