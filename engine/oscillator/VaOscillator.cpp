@@ -464,8 +464,10 @@ void VaOscillator::renderSegmentGroup(SubVoice* const (&subs)[kWideLanes], const
 void VaOscillator::processGroup(const VoiceBus* buses, int32_t count, int32_t frames)
 {
 #if ORVAN_HAVE_SSE2_LANES
-    Voice* voices[kWideLanes] = {};
-    float* outs[kWideLanes][2] = {};
+    // Filled up to n, and without an initialiser: zeroing them (a string store) would cost more
+    // than the rest of the set-up.
+    Voice* voices[kWideLanes];
+    float* outs[kWideLanes][2];
     int32_t n = 0;
     for (int32_t k = 0; k < count; ++k) {
         const int32_t voice = buses[k].voice;
@@ -489,10 +491,11 @@ void VaOscillator::processGroup(const VoiceBus* buses, int32_t count, int32_t fr
         morphs[k] = std::clamp(morphSetting + v.morphOffset, 0.0f, 1.0f);
     }
     float* scratch[kWideLanes];
-    float* distortionBus[kWideLanes][2] = {};
+    float* distortionBus[kWideLanes][2];
     for (int k = 0; k < kWideLanes; ++k) {
         scratch[k] = scratchBuffer(k);
         distortionBus[k][0] = scratch[k];
+        distortionBus[k][1] = nullptr;
     }
     // Every voice's distortion runs at voice 0's drive.
     const bool distorted = distortion_.drive(0) != 0.0f;
@@ -509,7 +512,7 @@ void VaOscillator::processGroup(const VoiceBus* buses, int32_t count, int32_t fr
             usable = usable && steps[k] > 0.0f;
         }
         if (usable && n > 1) {
-            SubVoice* subs[kWideLanes] = {};
+            SubVoice* subs[kWideLanes];
             for (int32_t k = 0; k < n; ++k)
                 subs[k] = &voices[k]->sub[sub];
             renderSegmentGroup(subs, steps, morphs, scratch, n, frames);
