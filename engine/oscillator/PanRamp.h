@@ -3,6 +3,7 @@
 #include "engine/oscillator/HeldMix.h"
 #include "engine/oscillator/MixKernels.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -62,17 +63,19 @@ struct PanRamp {
         float pan;
     };
 
-    // Mixes up to mix::kGlideLanes mono voices into their own buses (no two sharing a buffer),
+    static constexpr int32_t kGroupVoices = 2 * mix::kGlideLanes;
+
+    // Mixes up to kGroupVoices mono voices into their own buses (no two sharing a buffer),
     // each exactly as ramp->mix(source, out[0], out[1], frames, gain, pan, sampleRate) would;
-    // the voices whose gains glide on both sides run side by side.
+    // the voices whose gains glide on both sides run side by side, kGlideLanes at a time.
     static void mixGroup(const GroupVoice* voices, int32_t count, int32_t frames, float sampleRate)
     {
         const float k = coefficient(sampleRate);
-        mix::HeldPair holding[mix::kGlideLanes];
-        mix::GlidingPair gliding[mix::kGlideLanes];
-        PanRamp* glidingRamps[mix::kGlideLanes];
+        mix::HeldPair holding[kGroupVoices];
+        mix::GlidingPair gliding[kGroupVoices];
+        PanRamp* glidingRamps[kGroupVoices];
         int32_t h = 0, n = 0;
-        for (int32_t v = 0; v < count && v < mix::kGlideLanes; ++v) {
+        for (int32_t v = 0; v < count && v < kGroupVoices; ++v) {
             const GroupVoice& g = voices[v];
             PanRamp& r = *g.ramp;
             r.retarget(g.gain, g.pan);
@@ -88,12 +91,15 @@ struct PanRamp {
         }
         if (h > 0)
             mix::addScaledPairs(holding, h, frames);
-        if (n == 1)
-            mix::addGlidingPair(gliding[0].source[0], gliding[0].source[1], gliding[0].out[0], gliding[0].out[1], frames,
-                                gliding[0].current[0], gliding[0].current[1], gliding[0].target[0],
-                                gliding[0].target[1], k);
-        else if (n > 1)
-            mix::addGlidingPairs(gliding, n, frames, k);
+        for (int32_t j = 0; j < n; j += mix::kGlideLanes) {
+            const int32_t lanes = std::min(n - j, mix::kGlideLanes);
+            mix::GlidingPair& g = gliding[j];
+            if (lanes == 1)
+                mix::addGlidingPair(g.source[0], g.source[1], g.out[0], g.out[1], frames, g.current[0],
+                                    g.current[1], g.target[0], g.target[1], k);
+            else
+                mix::addGlidingPairs(&g, lanes, frames, k);
+        }
         for (int32_t j = 0; j < n; ++j) {
             glidingRamps[j]->left = gliding[j].current[0];
             glidingRamps[j]->right = gliding[j].current[1];

@@ -125,35 +125,13 @@ void VaOscillator::setVoicePair(float startPhase, float phaseRange, int32_t voic
     voices_[voice].phaseRange = phaseRange;
 }
 
-void VaOscillator::setVoiceValue(int32_t index, float value, int32_t voice)
+void VaOscillator::setVoiceStep(Voice& v, float note) const
 {
-    if (!valid(voice))
-        return;
-    Voice& v = voices_[voice];
-    switch (index) {
-    case kVoiceGain: v.voiceGain = value; break;
-    case kVoicePan: v.voicePan = value; break;
-    case kPitchOffset: v.pitchOffset = value; break;
-    case kMorphOffset: v.morphOffset = value; break;
-    default: break;
-    }
-}
-
-void VaOscillator::setVoicePitch(float note, int32_t voice)
-{
-    if (!valid(voice))
-        return;
-    Voice& v = voices_[voice];
-    const float d = note + v.pitchOffset;
-    std::atomic_ref<float> cache(v.pitchCache); // a retune on another thread unsets it
-    if (100.0f * d == cache.load(std::memory_order_relaxed))
-        return;
-    cache.store(100.0f * d, std::memory_order_relaxed);
     if (!(sampleRate() > 0.0f)) {
         v.step = 0.0f;
         return;
     }
-    const float step = std::pow(semitoneRatio, d) * frequencyFactor_ * noteZeroFrequency() * 0.5f / sampleRate();
+    const float step = std::pow(semitoneRatio, note) * frequencyFactor_ * noteZeroFrequency() * 0.5f / sampleRate();
     v.step = step > 0.0f ? std::min(step, kMaxStep) : 0.0f; // NaN stays silent
 }
 
@@ -312,36 +290,22 @@ void VaOscillator::renderSubVoices(const int32_t* voices, int32_t count, int sub
     for (int32_t k = 0; k < count; ++k)
         wide = wide && valid(voices[k]) && outs[k] && steps[k] > 0.0f;
 #if ORVAN_HAVE_SSE2_LANES
-    // Four lanes or eight. Lanes from count on render copies of the first lane, which come out
-    // as its bits, into its output; every lane's state is kept, the copies' too.
-    auto render = [&]<int32_t N>(std::integral_constant<int32_t, N>) {
-        SubVoice spare[N];
-        SubVoice* subs[N];
-        float laneSteps[N], laneMorphs[N];
-        float* laneOuts[N];
-        for (int32_t k = 0; k < N; ++k) {
-            const int32_t j = k < count ? k : 0;
-            Voice& v = voices_[voices[j]];
-            if (k < count) {
-                subs[k] = &v.sub[sub];
-            } else {
-                spare[k] = v.sub[sub];
-                subs[k] = &spare[k];
-            }
-            laneSteps[k] = steps[j];
-            laneMorphs[k] = std::clamp(value(kMorph) + v.morphOffset, 0.0f, 1.0f);
-            laneOuts[k] = outs[j];
-        }
-        if constexpr (N == kLanes)
-            renderSegmentLanes(subs, laneSteps, laneMorphs, laneOuts, kLanes, frames);
-        else
-            renderSegmentWide(subs, laneSteps, laneMorphs, laneOuts, frames);
-    };
+    // Lanes from count on render copies of the first lane into its output, which they give
+    // its bits.
     if (wide) {
-        if (count <= kLanes)
-            render(std::integral_constant<int32_t, kLanes>{});
-        else
-            render(std::integral_constant<int32_t, kWideLanes>{});
+        SubVoice* subs[kWideLanes] = {};
+        float laneSteps[kWideLanes] = {}, laneMorphs[kWideLanes] = {};
+        float* laneOuts[kWideLanes];
+        for (int32_t k = 0; k < kWideLanes; ++k) {
+            if (k < count) {
+                Voice& v = voices_[voices[k]];
+                subs[k] = &v.sub[sub];
+                laneSteps[k] = steps[k];
+                laneMorphs[k] = std::clamp(value(kMorph) + v.morphOffset, 0.0f, 1.0f);
+            }
+            laneOuts[k] = outs[k < count ? k : 0];
+        }
+        renderSegmentGroup(subs, laneSteps, laneMorphs, laneOuts, count, frames);
         return;
     }
 #endif
@@ -439,11 +403,11 @@ void VaOscillator::processVoices(const VoiceBus* buses, int32_t count, int32_t f
     int32_t done = 0;
 #if ORVAN_HAVE_SSE2_LANES
     bool scratch = true;
-    for (int k = 0; k < kLanes; ++k)
+    for (int k = 0; k < kWideLanes; ++k)
         scratch = scratch && scratchBuffer(k);
     if (rendersSegments() && scratch)
         while (count - done > 1) {
-            const int32_t n = std::min(count - done, kLanes);
+            const int32_t n = std::min(count - done, kWideLanes);
             processGroup(buses + done, n, frames);
             done += n;
         }
@@ -454,13 +418,56 @@ void VaOscillator::processVoices(const VoiceBus* buses, int32_t count, int32_t f
     }
 }
 
-// Up to four voices, each sub-voice of all of them rendered side by side, then distorted and
+#if ORVAN_HAVE_SSE2_LANES
+// Sub-voices of n (2 to kWideLanes) distinct voices side by side: four lanes for up to four,
+// else eight.
+void VaOscillator::renderSegmentGroup(SubVoice* const (&subs)[kWideLanes], const float (&steps)[kWideLanes],
+                                      const float (&morphs)[kWideLanes], float* const (&outs)[kWideLanes],
+                                      int32_t n, int32_t frames) const
+{
+    if (n == kWideLanes) {
+        renderSegmentWide(subs, steps, morphs, outs, frames);
+        return;
+    }
+    // A spare lane renders a copy of the first sub-voice, its state kept through the runs of a
+    // call so that it gives the first lane's bits: its output may be the first lane's own.
+    auto render = [&]<int32_t N>(std::integral_constant<int32_t, N>) ORVAN_ALWAYS_INLINE {
+        SubVoice spare[N];
+        SubVoice* lanes[N];
+        float laneSteps[N], laneMorphs[N];
+        float* laneOuts[N];
+        for (int32_t k = 0; k < N; ++k) {
+            if (k < n) {
+                lanes[k] = subs[k];
+            } else {
+                spare[k] = *subs[0];
+                lanes[k] = &spare[k];
+            }
+            laneSteps[k] = steps[k < n ? k : 0];
+            laneMorphs[k] = morphs[k < n ? k : 0];
+            laneOuts[k] = outs[k];
+        }
+        if constexpr (N == kLanes)
+            renderSegmentLanes(lanes, laneSteps, laneMorphs, laneOuts, kLanes, frames);
+        else
+            renderSegmentWide(lanes, laneSteps, laneMorphs, laneOuts, frames);
+    };
+    if (n <= kLanes)
+        render(std::integral_constant<int32_t, kLanes>{});
+    else
+        render(std::integral_constant<int32_t, kWideLanes>{});
+}
+#endif
+
+// Up to eight voices, each sub-voice of all of them rendered side by side, then distorted and
 // mixed one voice after the other in the order of process().
 void VaOscillator::processGroup(const VoiceBus* buses, int32_t count, int32_t frames)
 {
 #if ORVAN_HAVE_SSE2_LANES
-    Voice* voices[kLanes] = {};
-    float* outs[kLanes][2] = {};
+    // Filled up to n, and without an initialiser: zeroing them (a string store) would cost more
+    // than the rest of the set-up.
+    Voice* voices[kWideLanes];
+    float* outs[kWideLanes][2];
     int32_t n = 0;
     for (int32_t k = 0; k < count; ++k) {
         const int32_t voice = buses[k].voice;
@@ -476,57 +483,44 @@ void VaOscillator::processGroup(const VoiceBus* buses, int32_t count, int32_t fr
     const float gainSetting = value(kGain);
     const float morphSetting = value(kMorph);
     const float panSetting = value(kPan);
-    float gains[kLanes], pans[kLanes], morphs[kLanes];
+    float gains[kWideLanes], pans[kWideLanes], morphs[kWideLanes];
     for (int32_t k = 0; k < n; ++k) {
         const Voice& v = *voices[k];
         gains[k] = 2.0f * gainSetting * gainSetting * v.voiceGain;
         pans[k] = std::clamp(v.voicePan - 0.5f + panSetting, 0.0f, 1.0f);
         morphs[k] = std::clamp(morphSetting + v.morphOffset, 0.0f, 1.0f);
     }
-    float* scratch[kLanes] = {scratchBuffer(0), scratchBuffer(1), scratchBuffer(2), scratchBuffer(3)};
-    float* distortionBus[kLanes][2] = {};
-    for (int k = 0; k < kLanes; ++k)
+    float* scratch[kWideLanes];
+    float* distortionBus[kWideLanes][2];
+    for (int k = 0; k < kWideLanes; ++k) {
+        scratch[k] = scratchBuffer(k);
         distortionBus[k][0] = scratch[k];
+        distortionBus[k][1] = nullptr;
+    }
     // Every voice's distortion runs at voice 0's drive.
     const bool distorted = distortion_.drive(0) != 0.0f;
     const float rate = sampleRate();
-    static_assert(kLanes <= mix::kGlideLanes, "a group's ramps fit the glide lanes");
+    static_assert(kWideLanes <= PanRamp::kGroupVoices, "a group's ramps fit one group mix");
 
     // One sub-voice of every voice: rendered side by side where every step is usable, then each
     // voice's distortion and pan mix.
     auto renderAndMix = [&](int sub, float detune, float panOffset, bool unison) ORVAN_ALWAYS_INLINE {
-        float steps[kLanes];
+        float steps[kWideLanes];
         bool usable = true;
         for (int32_t k = 0; k < n; ++k) {
             steps[k] = unison ? std::min((1.0f + 0.05f * detune) * voices[k]->step, kMaxStep) : voices[k]->step;
             usable = usable && steps[k] > 0.0f;
         }
-        if (usable && n == kLanes) {
-            SubVoice* subs[kLanes];
-            for (int k = 0; k < kLanes; ++k)
+        if (usable && n > 1) {
+            SubVoice* subs[kWideLanes];
+            for (int32_t k = 0; k < n; ++k)
                 subs[k] = &voices[k]->sub[sub];
-            renderSegmentLanes(subs, steps, morphs, scratch, n, frames);
-        } else if (usable && n > 1) {
-            // The idle lanes render a copy of the first voice's sub-voice.
-            SubVoice spare[kLanes];
-            SubVoice* subs[kLanes];
-            float laneSteps[kLanes], laneMorphs[kLanes];
-            for (int k = 0; k < kLanes; ++k) {
-                if (k < n) {
-                    subs[k] = &voices[k]->sub[sub];
-                } else {
-                    spare[k] = voices[0]->sub[sub];
-                    subs[k] = &spare[k];
-                }
-                laneSteps[k] = steps[k < n ? k : 0];
-                laneMorphs[k] = morphs[k < n ? k : 0];
-            }
-            renderSegmentLanes(subs, laneSteps, laneMorphs, scratch, n, frames);
+            renderSegmentGroup(subs, steps, morphs, scratch, n, frames);
         } else {
             for (int32_t k = 0; k < n; ++k)
                 renderSubVoice(static_cast<int32_t>(voices[k] - voices_), sub, steps[k], scratch[k], frames);
         }
-        PanRamp::GroupVoice mixes[kLanes];
+        PanRamp::GroupVoice mixes[kWideLanes];
         for (int32_t k = 0; k < n; ++k) {
             if (distorted)
                 distortion_.process(distortionBus[k], nullptr, frames, 0);

@@ -6,6 +6,7 @@
 #include "engine/oscillator/Waveform.h"
 #include "plugin/model/Module.h"
 
+#include <atomic>
 #include <cstdint>
 
 namespace orvan {
@@ -61,8 +62,33 @@ public:
     void selectWaveform(int index);
     void selectWaveformByName(const char* name);
     void setVoicePair(float startPhase, float phaseRange, int32_t voice);
-    void setVoiceValue(int32_t index, float value, int32_t voice);
-    void setVoicePitch(float note, int32_t voice);
+    // Inline: the control tick sets every playing voice's values and pitch.
+    void setVoiceValue(int32_t index, float value, int32_t voice)
+    {
+        if (!valid(voice))
+            return;
+        Voice& v = voices_[voice];
+        switch (index) {
+        case kVoiceGain: v.voiceGain = value; break;
+        case kVoicePan: v.voicePan = value; break;
+        case kPitchOffset: v.pitchOffset = value; break;
+        case kMorphOffset: v.morphOffset = value; break;
+        default: break;
+        }
+    }
+    // The step follows the note (with the voice's offset); it is recomputed only when that moves.
+    void setVoicePitch(float note, int32_t voice)
+    {
+        if (!valid(voice))
+            return;
+        Voice& v = voices_[voice];
+        const float d = note + v.pitchOffset;
+        std::atomic_ref<float> cache(v.pitchCache); // a retune on another thread unsets it
+        if (100.0f * d == cache.load(std::memory_order_relaxed))
+            return;
+        cache.store(100.0f * d, std::memory_order_relaxed);
+        setVoiceStep(v, d);
+    }
 
     const char* waveformName() const { return waveformName_; }
     float dcCorrection(int i) const { return dc_[i]; }
@@ -130,6 +156,7 @@ private:
     };
 
     static bool valid(int32_t voice) { return voice >= 0 && voice < kVoices; }
+    void setVoiceStep(Voice& v, float note) const;
     static void clearVoice(Voice& v);
     void initSubVoice(SubVoice& s, float x, float m) const;
     static void settleRing(SubVoice& s, int32_t run);
@@ -150,6 +177,9 @@ private:
     void renderSegmentWideRunAvx2(SubVoice* const (&s)[kWideLanes], const float (&step)[kWideLanes],
                                   const float (&morph)[kWideLanes], float* const (&out)[kWideLanes],
                                   int32_t frames) const;
+    void renderSegmentGroup(SubVoice* const (&subs)[kWideLanes], const float (&steps)[kWideLanes],
+                            const float (&morphs)[kWideLanes], float* const (&outs)[kWideLanes], int32_t n,
+                            int32_t frames) const;
     void processGroup(const VoiceBus* buses, int32_t count, int32_t frames);
     void renderGenerator(Voice& v, int sub, float step, float* out, int32_t frames);
 

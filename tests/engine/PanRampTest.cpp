@@ -61,44 +61,51 @@ PanRamp warmedRamp(const RampCase& c)
 uint32_t bits(float x) { return std::bit_cast<uint32_t>(x); }
 
 // A group mixes each voice exactly as its own ramp would alone: every mix of ramp states in
-// groups of one to four, at lengths around the four-sample steps.
+// groups of one to eight, and groups of gliding ramps only (more than one set of glide lanes),
+// at lengths around the four-sample steps.
 TEST(PanRamp, GroupMixesEachVoiceAsAlone)
 {
-    for (int32_t frames : {1, 3, 4, 44, 45, 63})
-        for (int start = 0; start < kCaseCount; ++start)
-            for (int count = 1; count <= mix::kGlideLanes; ++count) {
-                SCOPED_TRACE("frames " + std::to_string(frames) + " from \"" + kCases[start].name + "\" count " +
-                             std::to_string(count));
-                PanRamp alone[mix::kGlideLanes], grouped[mix::kGlideLanes];
-                std::vector<float> sources[mix::kGlideLanes], outAlone[mix::kGlideLanes][2],
-                    outGrouped[mix::kGlideLanes][2];
-                PanRamp::GroupVoice voices[mix::kGlideLanes];
-                for (int v = 0; v < count; ++v) {
-                    const RampCase& c = kCases[(start + v) % kCaseCount];
-                    alone[v] = grouped[v] = warmedRamp(c);
-                    sources[v] = noise(kMaxFrames, 11u + v);
-                    for (int ch = 0; ch < 2; ++ch)
-                        outAlone[v][ch] = outGrouped[v][ch] = noise(kMaxFrames, 100u + 2 * v + ch);
-                    float* right = c.rightOut ? outAlone[v][1].data() : nullptr;
-                    alone[v].mix(sources[v].data(), outAlone[v][0].data(), right, frames, c.gain, c.pan, kRate);
-                    voices[v] = {&grouped[v], sources[v].data(),
-                                 {outGrouped[v][0].data(), c.rightOut ? outGrouped[v][1].data() : nullptr}, c.gain,
-                                 c.pan};
+    const int all[] = {0, 1, 2, 3, 4, 5, 6};
+    const int glidingBoth[] = {1, 2, 6};
+    const std::vector<int> mixes[] = {{std::begin(all), std::end(all)},
+                                      {std::begin(glidingBoth), std::end(glidingBoth)}};
+    constexpr int kMax = PanRamp::kGroupVoices;
+    for (const std::vector<int>& cases : mixes)
+        for (int32_t frames : {1, 3, 4, 44, 45, 63})
+            for (size_t start = 0; start < cases.size(); ++start)
+                for (int count = 1; count <= kMax; ++count) {
+                    auto caseOf = [&](int v) -> const RampCase& { return kCases[cases[(start + v) % cases.size()]]; };
+                    SCOPED_TRACE("frames " + std::to_string(frames) + " from \"" + caseOf(0).name + "\" count " +
+                                 std::to_string(count));
+                    PanRamp alone[kMax], grouped[kMax];
+                    std::vector<float> sources[kMax], outAlone[kMax][2], outGrouped[kMax][2];
+                    PanRamp::GroupVoice voices[kMax];
+                    for (int v = 0; v < count; ++v) {
+                        const RampCase& c = caseOf(v);
+                        alone[v] = grouped[v] = warmedRamp(c);
+                        sources[v] = noise(kMaxFrames, 11u + v);
+                        for (int ch = 0; ch < 2; ++ch)
+                            outAlone[v][ch] = outGrouped[v][ch] = noise(kMaxFrames, 100u + 2 * v + ch);
+                        float* right = c.rightOut ? outAlone[v][1].data() : nullptr;
+                        alone[v].mix(sources[v].data(), outAlone[v][0].data(), right, frames, c.gain, c.pan, kRate);
+                        voices[v] = {&grouped[v], sources[v].data(),
+                                     {outGrouped[v][0].data(), c.rightOut ? outGrouped[v][1].data() : nullptr}, c.gain,
+                                     c.pan};
+                    }
+                    PanRamp::mixGroup(voices, count, frames, kRate);
+                    for (int v = 0; v < count; ++v) {
+                        const RampCase& c = caseOf(v);
+                        SCOPED_TRACE(std::string("voice ") + std::to_string(v) + " \"" + c.name + "\"");
+                        EXPECT_EQ(outAlone[v][0], outGrouped[v][0]);
+                        EXPECT_EQ(outAlone[v][1], outGrouped[v][1]);
+                        EXPECT_EQ(bits(alone[v].left), bits(grouped[v].left));
+                        EXPECT_EQ(bits(alone[v].right), bits(grouped[v].right));
+                        // The kept cosine and sine give the targets a fresh evaluation gives.
+                        const float angle = c.pan * 1.5707964f;
+                        EXPECT_EQ(bits(grouped[v].targetLeft), bits(c.gain * std::cos(angle)));
+                        EXPECT_EQ(bits(grouped[v].targetRight), bits(c.gain * std::sin(angle)));
+                    }
                 }
-                PanRamp::mixGroup(voices, count, frames, kRate);
-                for (int v = 0; v < count; ++v) {
-                    const RampCase& c = kCases[(start + v) % kCaseCount];
-                    SCOPED_TRACE(std::string("voice ") + std::to_string(v) + " \"" + c.name + "\"");
-                    EXPECT_EQ(outAlone[v][0], outGrouped[v][0]);
-                    EXPECT_EQ(outAlone[v][1], outGrouped[v][1]);
-                    EXPECT_EQ(bits(alone[v].left), bits(grouped[v].left));
-                    EXPECT_EQ(bits(alone[v].right), bits(grouped[v].right));
-                    // The kept cosine and sine give the targets a fresh evaluation gives.
-                    const float angle = c.pan * 1.5707964f;
-                    EXPECT_EQ(bits(grouped[v].targetLeft), bits(c.gain * std::cos(angle)));
-                    EXPECT_EQ(bits(grouped[v].targetRight), bits(c.gain * std::sin(angle)));
-                }
-            }
 }
 
 // The states of the table are the ones their names say, so the group test covers each path.

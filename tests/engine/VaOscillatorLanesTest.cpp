@@ -15,17 +15,18 @@ namespace orvan {
 namespace {
 
 // Voices rendered side by side must come out bit for bit as when rendered one at a time: every
-// waveform (those with noise fall back to one at a time), unison counts, partial lane groups,
-// pitches from deep to one cycle per sample, morph and pan moving between blocks.
+// waveform (those with noise fall back to one at a time), unison counts, partial and whole
+// groups of four and eight lanes, pitches from deep to one cycle per sample, morph and pan
+// moving between blocks.
 TEST(VaOscillator, VoicesSideBySideMatchOneAtATime)
 {
-    constexpr int kVoices = 6;
+    constexpr int kVoices = 8;
     constexpr int32_t kStride = 64;
     const int32_t lengths[] = {44, 1, 3, 45, 64, 7, 44, 44};
     std::vector<float> scratchA(16 * kStride), scratchB(16 * kStride);
     for (int w = 0; w < kWaveformCount; ++w)
         for (float unison : {0.0f, 0.3f, 1.0f})
-            for (int count : {2, 3, 4, 6}) {
+            for (int count : {2, 3, 4, 6, 8}) {
                 SCOPED_TRACE(std::string(waveformTable[w].name) + " unison " + std::to_string(unison) + " count " +
                              std::to_string(count));
                 auto single = std::make_unique<VaOscillator>();
@@ -88,7 +89,7 @@ TEST(VaOscillator, Avx2KernelsMatchTheBaselineBitForBit)
     setAvx2LanesAllowed(true);
     if (!avx2LanesEnabled())
         GTEST_SKIP() << "no AVX2 here";
-    constexpr int kVoices = 6;
+    constexpr int kVoices = 8;
     constexpr int32_t kStride = 160;
     const int32_t lengths[] = {44, 1, 3, 45, 130, 7, 64, 6, 44};
     std::vector<float> scratchA(16 * kStride), scratchB(16 * kStride);
@@ -96,7 +97,7 @@ TEST(VaOscillator, Avx2KernelsMatchTheBaselineBitForBit)
         if (!waveformTable[w].chain)
             continue;
         for (bool unison : {false, true})
-            for (int count : {1, 3, 6}) {
+            for (int count : {1, 3, 6, 8}) {
                 SCOPED_TRACE(std::string(waveformTable[w].name) + (unison ? " unison" : "") + " count " +
                              std::to_string(count));
                 auto sse2 = std::make_unique<VaOscillator>();
