@@ -1,6 +1,7 @@
 #include "engine/filters/MultiFilter.h"
 #include "engine/filters/MultiFilterKernels.h"
 #include "tests/engine/MultiFilterReference.h"
+#include "tests/engine/TestNoise.h"
 
 #include <gtest/gtest.h>
 
@@ -19,15 +20,7 @@ constexpr float kTolerance = 0.0f;
 constexpr float kTolerance = 1e-5f;
 #endif
 
-std::vector<float> noise(size_t n, uint32_t seed)
-{
-    std::vector<float> v(n);
-    for (float& x : v) {
-        seed = seed * 1664525u + 1013904223u;
-        x = static_cast<float>(seed >> 8) / 8388608.0f - 1.0f;
-    }
-    return v;
-}
+using enginetest::noise;
 
 struct NamedKernel {
     const char* name;

@@ -1,6 +1,7 @@
 #include "engine/core/CpuLanes.h"
 #include "engine/oscillator/HeldMix.h"
 #include "engine/oscillator/PanRamp.h"
+#include "tests/engine/TestNoise.h"
 
 #include <gtest/gtest.h>
 
@@ -16,15 +17,7 @@ namespace {
 constexpr float kRate = 44100.0f;
 constexpr int32_t kMaxFrames = 64;
 
-std::vector<float> noise(size_t n, uint32_t seed)
-{
-    std::vector<float> v(n);
-    for (float& x : v) {
-        seed = seed * 1664525u + 1013904223u;
-        x = static_cast<float>(seed >> 8) / 8388608.0f - 1.0f;
-    }
-    return v;
-}
+using enginetest::noise;
 
 // A ramp brought into a state by a first call (gain0, pan0 over warmFrames), then mixed at
 // (gain, pan).

@@ -4,6 +4,7 @@
 #include "engine/core/CpuLanes.h"
 #include "engine/filters/VoiceDistortion.h"
 #include "tests/engine/MultiFilterReference.h"
+#include "tests/engine/TestNoise.h"
 #include "tools/blepgen/Fft.h"
 
 #include <gtest/gtest.h>
@@ -21,15 +22,7 @@ namespace {
 
 using cd = std::complex<double>;
 
-std::vector<float> noise(size_t n, uint32_t seed)
-{
-    std::vector<float> v(n);
-    for (float& x : v) {
-        seed = seed * 1664525u + 1013904223u;
-        x = static_cast<float>(seed >> 8) / 8388608.0f - 1.0f;
-    }
-    return v;
-}
+using enginetest::noise;
 
 void setValues(Module& m, float cut, float res, float sat)
 {
