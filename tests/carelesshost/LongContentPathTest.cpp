@@ -22,14 +22,6 @@ private:
     fs::path saved_;
 };
 
-void linkOrCopy(const fs::path& from, const fs::path& to)
-{
-    std::error_code error;
-    fs::create_hard_link(from, to, error);
-    if (error)
-        fs::copy_file(from, to);
-}
-
 // The three lengths the library used to fail at: preset folders (249), the skins beside the
 // plug-in (255) and the sample sets (from about 240), and one far past the old limit. Each
 // content folder holds the factory library; the sample sets play, the skin packages beside the
@@ -48,10 +40,9 @@ TEST(LongContentPath, DeepContentFoldersWorkWhole)
         fs::create_directories(content);
         fs::copy(std::string(ORVAN_BINARY_DIR) + "/factory-content", content, fs::copy_options::recursive);
 
-        // A plug-in library of its own, with a skin package beside it: a hard link where the
-        // file system allows, as a sanitized build's library runs to a few hundred megabytes.
+        // A copy of the plug-in library of its own, with a skin package beside it.
         root.write("plugin/Skins/Beside.osk", "not really a skin");
-        linkOrCopy(std::string(ORVAN_BINARY_DIR) + "/Orvan.so", root / "plugin/Orvan.so");
+        fs::copy_file(std::string(ORVAN_BINARY_DIR) + "/Orvan.so", root / "plugin/Orvan.so");
         root.mkdir("work");
 
         samplehost::ScratchSettings settings({{"ContentPath", content}});
