@@ -7,6 +7,8 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$root"
 bash tools/ci/deps.sh
 jobs=$(nproc)
+# A full disk shows up as odd failures late in the run: say how much room there was.
+trap 'echo "test.sh: a step failed; free space:"; df -h . "${TMPDIR:-/tmp}"' ERR
 
 bash tools/ci/build.sh build -DORVAN_TESTS=ON -DORVAN_BENCHMARKS=ON
 (cd build && ctest -j "$jobs" --output-on-failure --timeout 600)
