@@ -83,6 +83,11 @@ TEST(ListenerBesideAudio, EveryBoundControlChangesWhileItRenders)
                 audible.fetch_add(1);
         }
     });
+    // The edits may well silence the chord, so it must sound before they begin (on a loaded
+    // machine the audio thread may start late).
+    while (audible.load() == 0 && rendered.load() < 1000)
+        std::this_thread::yield();
+    const int audibleBeforeEdits = audible.load();
     // The last value each variable was given, by the last control given one.
     std::map<const void*, std::pair<const Control*, int32_t>> last;
     for (int round = 0; round < 3 || rendered.load() < 100; ++round) {
@@ -98,7 +103,7 @@ TEST(ListenerBesideAudio, EveryBoundControlChangesWhileItRenders)
     }
     stop.store(true);
     audio.join();
-    EXPECT_GT(audible.load(), 0); // the master chain runs only on a sounding output
+    EXPECT_GT(audibleBeforeEdits, 0); // the master chain runs only on a sounding output
     for (const auto& [variable, change] : last)
         EXPECT_EQ(storedValue(*change.first), change.second) << change.first->fullName();
 }
