@@ -9,6 +9,7 @@
 #include <random>
 #include <spawn.h>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -191,6 +192,13 @@ TEST(SettingsWriterProcess, DISABLED_Run)
         ASSERT_TRUE(store.write(kKey, (prefix + std::to_string(k)).c_str(), "x"));
 }
 
+// The settings file's inode, which every write's rename replaces.
+ino_t fileId(const std::string& path)
+{
+    struct stat info;
+    return ::stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
+}
+
 TEST(SettingsStore, AWriterKilledMidWriteLeavesACompleteFile)
 {
     TemporaryFolder user;
@@ -202,9 +210,14 @@ TEST(SettingsStore, AWriterKilledMidWriteLeavesACompleteFile)
     std::mt19937 random(99);
     int roundsThatWrote = 0;
     for (int round = 0; round < 12; ++round) {
+        const ino_t before = fileId(path);
         const pid_t writer = spawnWriter("loop", user.path(), "v");
         ASSERT_GT(writer, 0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20 + random() % 60));
+        // A sanitized writer may take long to start: wait for its first renamed file (10 s at
+        // most), then kill it somewhere in its loop.
+        for (int wait = 0; wait < 2000 && fileId(path) == before; ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::this_thread::sleep_for(std::chrono::milliseconds(random() % 40));
         ::kill(writer, SIGKILL);
         int status;
         ::waitpid(writer, &status, 0);
