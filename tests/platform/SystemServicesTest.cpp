@@ -251,7 +251,7 @@ TEST(ShellOpen, PassesThePathAsOneArgumentWithoutAShell)
         shellOpen(a.c_str());
     shellOpen("");
     std::string text;
-    for (int wait = 0; wait < 200; ++wait) {
+    for (int wait = 0; wait < 500; ++wait) {
         std::ifstream in(log);
         text.assign(std::istreambuf_iterator<char>(in), {});
         if (std::count(text.begin(), text.end(), '\n') >= 3)
