@@ -94,18 +94,20 @@ void BM_VaOscillator(benchmark::State& state)
 }
 BENCHMARK(BM_VaOscillator)->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, 7, 8}, {0}})->Args({4, 5})->Args({5, 5});
 
-// Eight voices of a saw side by side in 44-frame calls, at keys spread as the render benchmark
-// holds them (36 + 37k). Argument: 0 the SSE2 kernels, 1 the AVX2 ones.
+// Voices of a saw side by side in 44-frame calls, at keys spread as the render benchmark holds
+// them (36 + 37k). Arguments: 0 the SSE2 kernels or 1 the AVX2 ones; voices (8, or 16 for a
+// whole batch of the Renderer).
 void BM_VaOscillatorVoices(benchmark::State& state)
 {
     constexpr int32_t kFrames = 44;
-    constexpr int kVoices = 8;
+    constexpr int kMaxVoices = 16;
+    const int kVoices = static_cast<int>(state.range(1));
     auto osc = std::make_unique<VaOscillator>();
     osc->setSampleRate(44100.0f);
     osc->selectWaveformByName("BASIC_SAW");
-    std::vector<float> scratch(16 * kFrames), out(2 * kVoices * kFrames);
+    std::vector<float> scratch(16 * kFrames), out(2 * kMaxVoices * kFrames);
     osc->setScratchBuffers(scratch.data(), kFrames);
-    VaOscillator::VoiceBus buses[kVoices];
+    VaOscillator::VoiceBus buses[kMaxVoices];
     for (int k = 0; k < kVoices; ++k) {
         osc->resetVoice(k);
         osc->setVoicePitch(static_cast<float>((36 + 37 * k) % 128), k);
@@ -119,7 +121,7 @@ void BM_VaOscillatorVoices(benchmark::State& state)
     setAvx2LanesAllowed(true);
     state.counters["ns_per_sample"] = perSample(double(kFrames) * kVoices);
 }
-BENCHMARK(BM_VaOscillatorVoices)->Arg(0)->Arg(1);
+BENCHMARK(BM_VaOscillatorVoices)->ArgsProduct({{0, 1}, {8, 16}});
 
 // The segment kernel alone: one sub-voice of eight voices as above, in two calls of four
 // lanes or one of eight. Arguments: lanes per call (4 or 8), 0 the SSE2 kernels or 1 the AVX2

@@ -396,6 +396,44 @@ void renderLaneRun(const SegmentShape& shape, S* const (&subs)[kLanes], const fl
     }
 }
 
+// Eight lanes as two halves of four: loaded from two rows of four, stored as two rows, and
+// turned as two 4x4 transposes at once.
+template <class V>
+V loadHalves(const float* low, const float* high);
+
+template <>
+ORVAN_ALWAYS_INLINE inline Sse2Pair loadHalves<Sse2Pair>(const float* low, const float* high)
+{
+    return Sse2Pair::halves(_mm_loadu_ps(low), _mm_loadu_ps(high));
+}
+ORVAN_ALWAYS_INLINE inline void storeLow(Sse2Pair x, float* to) { _mm_storeu_ps(to, x.low()); }
+ORVAN_ALWAYS_INLINE inline void storeHigh(Sse2Pair x, float* to) { _mm_storeu_ps(to, x.high()); }
+ORVAN_ALWAYS_INLINE inline void transposeHalves(Sse2Pair& a, Sse2Pair& b, Sse2Pair& c, Sse2Pair& d)
+{
+    _MM_TRANSPOSE4_PS(a.lo, b.lo, c.lo, d.lo);
+    _MM_TRANSPOSE4_PS(a.hi, b.hi, c.hi, d.hi);
+}
+
+#if ORVAN_HAVE_AVX2_LANES
+template <>
+ORVAN_ALWAYS_INLINE inline Avx2Lanes loadHalves<Avx2Lanes>(const float* low, const float* high)
+{
+    return {_mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(low)), _mm_loadu_ps(high), 1)};
+}
+ORVAN_ALWAYS_INLINE inline void storeLow(Avx2Lanes x, float* to) { _mm_storeu_ps(to, _mm256_castps256_ps128(x.v)); }
+ORVAN_ALWAYS_INLINE inline void storeHigh(Avx2Lanes x, float* to) { _mm_storeu_ps(to, _mm256_extractf128_ps(x.v, 1)); }
+// _MM_TRANSPOSE4_PS within each 128-bit half.
+ORVAN_ALWAYS_INLINE inline void transposeHalves(Avx2Lanes& a, Avx2Lanes& b, Avx2Lanes& c, Avx2Lanes& d)
+{
+    const __m256 t0 = _mm256_unpacklo_ps(a.v, b.v), t1 = _mm256_unpacklo_ps(c.v, d.v);
+    const __m256 t2 = _mm256_unpackhi_ps(a.v, b.v), t3 = _mm256_unpackhi_ps(c.v, d.v);
+    a.v = _mm256_shuffle_ps(t0, t1, _MM_SHUFFLE(1, 0, 1, 0));
+    b.v = _mm256_shuffle_ps(t0, t1, _MM_SHUFFLE(3, 2, 3, 2));
+    c.v = _mm256_shuffle_ps(t2, t3, _MM_SHUFFLE(1, 0, 1, 0));
+    d.v = _mm256_shuffle_ps(t2, t3, _MM_SHUFFLE(3, 2, 3, 2));
+}
+#endif
+
 // Eight sub-voices' runs as renderLaneRun's four, in the lanes of an eight-lane type V, every
 // lane's state kept:
 // Sse2Pair runs two four-lane chains side by side, Avx2Lanes one chain of eight. A group's
@@ -446,28 +484,40 @@ void renderWideRun(const SegmentShape& shape, S* const (&subs)[kWideLanes], cons
         return v + dcs;
     };
     auto wide = [](H low, H high) ORVAN_ALWAYS_INLINE { return V::halves(low.v, high.v); };
-    // Four samples of one half's lanes, each a row of outputs, turned into each lane's four.
-    auto store = [&](int half, int32_t i, __m128 r0, __m128 r1, __m128 r2, __m128 r3) ORVAN_ALWAYS_INLINE {
-        H o0{r0}, o1{r1}, o2{r2}, o3{r3};
-        H::transpose(o0, o1, o2, o3);
-        o0.store(outs[4 * half] + i);
-        o1.store(outs[4 * half + 1] + i);
-        o2.store(outs[4 * half + 2] + i);
-        o3.store(outs[4 * half + 3] + i);
-    };
 
     int32_t i = 0;
+    // The four samples from i on, their slots read and cleared as each sample's jumps and kinks:
+    // rows of (jump, kink, jump, kink), lane q in the low half and lane 4 + q in the high one,
+    // turned into vectors per sample in one pass for both halves; the outputs turned back the
+    // same way into rows per lane.
     auto block = [&](V d0, V d1, V d2, V d3) ORVAN_ALWAYS_INLINE {
-        H jl[4], kl[4], jh[4], kh[4];
-        const int32_t at = 2 * i; // each lane's current slot, in floats from its first
-        takeSlots(base[0] + at, base[1] + at, base[2] + at, base[3] + at, jl, kl);
-        takeSlots(base[4] + at, base[5] + at, base[6] + at, base[7] + at, jh, kh);
-        const V o0 = update(wide(jl[0], jh[0]), wide(kl[0], kh[0]), d0);
-        const V o1 = update(wide(jl[1], jh[1]), wide(kl[1], kh[1]), d1);
-        const V o2 = update(wide(jl[2], jh[2]), wide(kl[2], kh[2]), d2);
-        const V o3 = update(wide(jl[3], jh[3]), wide(kl[3], kh[3]), d3);
-        store(0, i, o0.low(), o1.low(), o2.low(), o3.low());
-        store(1, i, o0.high(), o1.high(), o2.high(), o3.high());
+        const int32_t at = 2 * i + 2; // each lane's slot after its current one, in floats from its first
+        V r[4], s[4];
+#pragma GCC unroll 4
+        for (int q = 0; q < 4; ++q) {
+            r[q] = loadHalves<V>(base[q] + at, base[4 + q] + at);
+            s[q] = loadHalves<V>(base[q] + at + 4, base[4 + q] + at + 4);
+        }
+#pragma GCC unroll 8
+        for (float* b : base) {
+            H::zero().store(b + at);
+            H::zero().store(b + at + 4);
+        }
+        transposeHalves(r[0], r[1], r[2], r[3]);
+        transposeHalves(s[0], s[1], s[2], s[3]);
+        V o0 = update(r[0], r[1], d0);
+        V o1 = update(r[2], r[3], d1);
+        V o2 = update(s[0], s[1], d2);
+        V o3 = update(s[2], s[3], d3);
+        transposeHalves(o0, o1, o2, o3);
+        storeLow(o0, outs[0] + i);
+        storeHigh(o0, outs[4] + i);
+        storeLow(o1, outs[1] + i);
+        storeHigh(o1, outs[5] + i);
+        storeLow(o2, outs[2] + i);
+        storeHigh(o2, outs[6] + i);
+        storeLow(o3, outs[3] + i);
+        storeHigh(o3, outs[7] + i);
     };
     for (; i + 4 <= frames; i += 4) {
         const V p4 = p + st + st + st + st;

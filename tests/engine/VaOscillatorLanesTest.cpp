@@ -16,17 +16,17 @@ namespace {
 
 // Voices rendered side by side must come out bit for bit as when rendered one at a time: every
 // waveform (those with noise fall back to one at a time), unison counts, partial and whole
-// groups of four and eight lanes, pitches from deep to one cycle per sample, morph and pan
-// moving between blocks.
+// groups of four and eight lanes, batches of more than one group, pitches from deep to one
+// cycle per sample, morph and pan moving between blocks.
 TEST(VaOscillator, VoicesSideBySideMatchOneAtATime)
 {
-    constexpr int kVoices = 8;
+    constexpr int kVoices = 16;
     constexpr int32_t kStride = 64;
     const int32_t lengths[] = {44, 1, 3, 45, 64, 7, 44, 44};
     std::vector<float> scratchA(16 * kStride), scratchB(16 * kStride);
     for (int w = 0; w < kWaveformCount; ++w)
         for (float unison : {0.0f, 0.3f, 1.0f})
-            for (int count : {2, 3, 4, 6, 8}) {
+            for (int count : {2, 3, 4, 6, 8, 9, 12, 16}) {
                 SCOPED_TRACE(std::string(waveformTable[w].name) + " unison " + std::to_string(unison) + " count " +
                              std::to_string(count));
                 auto single = std::make_unique<VaOscillator>();
@@ -55,7 +55,9 @@ TEST(VaOscillator, VoicesSideBySideMatchOneAtATime)
                         for (VaOscillator* o : both) {
                             const int voice = kVoices - k;
                             // Key 20 up to far above one cycle per sample.
-                            o->setVoicePitch(20.0f + 37.0f * static_cast<float>(k) + 3.0f * static_cast<float>(block), voice);
+                            o->setVoicePitch(20.0f + 37.0f * static_cast<float>(k % 8) + 5.0f * static_cast<float>(k / 8) +
+                                                 3.0f * static_cast<float>(block),
+                                             voice);
                             o->setVoiceValue(VaOscillator::kMorphOffset, 0.1f * static_cast<float>((block + k) % 5) - 0.2f, voice);
                             o->setVoiceValue(VaOscillator::kVoicePan, 0.2f * static_cast<float>(block % 4), voice);
                             o->setVoiceValue(VaOscillator::kVoiceGain, block == 3 ? 0.0f : 0.8f, voice);
@@ -89,7 +91,7 @@ TEST(VaOscillator, Avx2KernelsMatchTheBaselineBitForBit)
     setAvx2LanesAllowed(true);
     if (!avx2LanesEnabled())
         GTEST_SKIP() << "no AVX2 here";
-    constexpr int kVoices = 8;
+    constexpr int kVoices = 16;
     constexpr int32_t kStride = 160;
     const int32_t lengths[] = {44, 1, 3, 45, 130, 7, 64, 6, 44};
     std::vector<float> scratchA(16 * kStride), scratchB(16 * kStride);
@@ -97,7 +99,7 @@ TEST(VaOscillator, Avx2KernelsMatchTheBaselineBitForBit)
         if (!waveformTable[w].chain)
             continue;
         for (bool unison : {false, true})
-            for (int count : {1, 3, 6, 8}) {
+            for (int count : {1, 3, 6, 8, 9, 16}) {
                 SCOPED_TRACE(std::string(waveformTable[w].name) + (unison ? " unison" : "") + " count " +
                              std::to_string(count));
                 auto sse2 = std::make_unique<VaOscillator>();
@@ -125,7 +127,9 @@ TEST(VaOscillator, Avx2KernelsMatchTheBaselineBitForBit)
                     for (int k = 0; k < count; ++k)
                         for (int j = 0; j < 2; ++j) {
                             // Key 30 up to about one cycle per sample.
-                            both[j]->setVoicePitch(30.0f + 19.0f * static_cast<float>(k) + 2.0f * static_cast<float>(block), k);
+                            both[j]->setVoicePitch(30.0f + 19.0f * static_cast<float>(k % 8) +
+                                                       7.0f * static_cast<float>(k / 8) + 2.0f * static_cast<float>(block),
+                                                   k);
                             both[j]->setVoiceValue(VaOscillator::kMorphOffset, 0.1f * static_cast<float>((block + k) % 5) - 0.2f, k);
                             float* bus = (j == 0 ? a : b).data() + 2 * kStride * k;
                             buses[j][k] = {{bus, bus + kStride}, k};
