@@ -131,8 +131,9 @@ TEST(ParameterThreadTest, HostSweepsBoundParametersBesideASoundingMasterChain)
         }
     });
     std::thread host([&] {
-        // The sweeps may well silence the left output (a pan, the volume), so the chain
-        // must sound before they begin: the audio thread may start late.
+        // The sweeps pass through settings that silence the left output (no volume, a pan
+        // to the right), where a slow audio thread may spend all its blocks: the chain must
+        // sound before they begin.
         while (!sounded.load() && rendered.load() < 1000)
             std::this_thread::yield();
         for (int i = 0; i < 4000; ++i)
