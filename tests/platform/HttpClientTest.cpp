@@ -168,7 +168,8 @@ TEST_F(HttpClientTest, StallsEndWhenTheOwnerStops)
 TEST_F(HttpClientTest, AStalledRequestFailsAtItsTimeLimit)
 {
     server.setRoutes(R"({"/s": [{"status": 200, "length": 10, "mode": "stall"}]})");
-    HttpClient client(HttpTimeLimits{1'000, 300});
+    // Long enough for the header to come in on a loaded machine: the status is the header's.
+    HttpClient client(HttpTimeLimits{1'000, 2'000});
     EXPECT_EQ(pollUntilSettled(client, server.port(), "s", true).state, httpFailed);
     EXPECT_EQ(client.statusCode(), 200);
 }

@@ -77,21 +77,23 @@ TEST(AudioLock, WaitsUntilTheOutputsHaveFaded)
     for (int n = 0; n < 60; ++n)
         p.replacing(b, 64);
     ASSERT_GT(p.currentGain(0), 0.99f);
-    std::atomic<bool> locked{false};
     std::atomic<bool> stop{false};
     std::atomic<int> blocksWhileFading{0};
     std::thread audio([&] {
         StereoBlock ab(64);
         while (!stop) {
+            // Only blocks that start muted and render count: those before the lock began
+            // and the calls the closed gate turns away do not fade.
+            const bool fading = p.isMuted();
+            const size_t rendered = p.renders.size();
             p.replacing(ab, 64);
-            if (!locked)
+            if (fading && p.renders.size() > rendered)
                 ++blocksWhileFading;
         }
     });
     // Let the fade run: a fade takes about 1,300 samples, far below the wait limit only if
     // the audio thread keeps up, so the limit may also end the wait on a slow machine.
     p.lockAudio();
-    locked = true;
     const float gain0 = p.currentGain(0);
     const int fadeBlocks = blocksWhileFading.load();
     const size_t renders = p.renders.size();

@@ -161,7 +161,7 @@ protected:
     std::vector<std::string> loggedLinks(size_t atLeast)
     {
         std::vector<std::string> lines;
-        for (int step = 0; step < 2'500; ++step) {
+        for (int step = 0; step < 5'000; ++step) { // the opener is a shell: ten seconds at most
             lines.clear();
             const auto bytes = test::readFile(linkLog());
             std::string text(bytes.begin(), bytes.end());

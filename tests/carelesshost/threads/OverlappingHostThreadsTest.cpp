@@ -42,17 +42,22 @@ TEST(OverlappingHostThreads, ChunkReadsAndLoadsOnTwoThreadsStayWhole)
     p->setChunk(sine, false);
     const std::vector<uint8_t> sineBack = p->getChunk(false);
     std::atomic<bool> stop{false};
+    std::atomic<int> reads{0};
     std::vector<std::vector<uint8_t>> saved;
     std::thread autosave([&] {
         while (!stop.load()) {
             void* data = nullptr;
             const intptr_t size = p->dispatch(effGetChunk, 0, 0, &data);
-            if (size > 0 && data && saved.size() < 64)
-                saved.emplace_back(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+            if (size > 0 && data) {
+                if (saved.size() < 64)
+                    saved.emplace_back(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+                reads.fetch_add(1);
+            }
         }
     });
+    // The loads go on until the autosave thread has read beside them: it may start late.
     std::thread gui([&] {
-        for (int i = 0; i < 60; ++i) {
+        for (int i = 0; i < 60 || (reads.load() < 20 && i < 2000); ++i) {
             p->setChunk(i % 2 ? sine : other, false);
             p->dispatch(effSetProgram, 0, 0);
         }

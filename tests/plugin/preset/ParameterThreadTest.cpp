@@ -110,6 +110,8 @@ TEST(ParameterThreadTest, HostSweepsBoundParametersBesideASoundingMasterChain)
     synth->resume();
 
     std::atomic<bool> stop{false};
+    std::atomic<bool> sounded{false};
+    std::atomic<int> rendered{0};
     float peak = 0.0f;
     std::thread audio([&] {
         std::vector<float> left(64), right(64);
@@ -123,9 +125,17 @@ TEST(ParameterThreadTest, HostSweepsBoundParametersBesideASoundingMasterChain)
             synth->processReplacing(nullptr, outputs, 64);
             for (float x : left)
                 peak = std::max(peak, std::fabs(x));
+            if (peak > 0.0f)
+                sounded.store(true);
+            rendered.fetch_add(1);
         }
     });
     std::thread host([&] {
+        // The sweeps pass through settings that silence the left output (no volume, a pan
+        // to the right), where a slow audio thread may spend all its blocks: the chain must
+        // sound before they begin.
+        while (!sounded.load() && rendered.load() < 1000)
+            std::this_thread::yield();
         for (int i = 0; i < 4000; ++i)
             synth->setParameter(i % kBoundParameterCount, float((i / kBoundParameterCount) % 11) / 10.0f);
     });
