@@ -29,7 +29,9 @@ TEST_F(X11PopupMenuTest, AClickOpensTheMenuAndTheKeyboardChooses)
         const char* answer; // shell commands once the menu is open
         std::vector<int32_t> chosen;
     };
-#define MENU_OPEN "xdotool search --sync --onlyvisible --name '^Orvan menu$' >/dev/null; sleep 0.1; "
+    // The menu takes the keyboard just after it shows: keys sent before that are lost, so the
+    // answer leaves a loaded machine some room.
+#define MENU_OPEN "xdotool search --sync --onlyvisible --name '^Orvan menu$' >/dev/null; sleep 0.4; "
     const Row rows[] = {
         {"Down Down Enter", "xdotool key --delay 80 Down Down Return", {1}},
         {"Down Down Up Enter", "xdotool key --delay 80 Down Down Down Up Return", {1}},
