@@ -7,14 +7,15 @@
 // scalar order, so all forms give the same bits.
 //
 // Each sub-voice keeps its pending corrections in straight slot rows, (jump, kink) per slot:
-// sample i reads the slot after the current one and clears the current one. The four-lane run
-// works in blocks of four samples: first the four phase steps and the boundaries they cross
+// sample i reads the slot after the current one. The kernels leave consumed slots as they are;
+// they are cleared all at once when the pending window moves back to the front. The four-lane
+// run works in blocks of four samples: first the four phase steps and the boundaries they cross
 // (a crossing adds to the slots of its own sample and those after it, never to an earlier
-// one), then each lane's four slots in two loads and two clears, turned into per-sample
-// vectors of jumps and kinks, then the four value updates. The phase steps and the value
-// updates are two independent chains, interleaved block by block. (Reading the four slots in
-// one 32-byte load on AVX2 takes fewer instructions but runs slower: the rows sit at 8-byte
-// offsets, so the loads split cache lines and miss the forwarding of the corrections' stores.)
+// one), then each lane's four slots in two loads, turned into per-sample vectors of jumps and
+// kinks, then the four value updates. The phase steps and the value updates are two
+// independent chains, interleaved block by block. (Reading the four slots in one 32-byte load
+// on AVX2 takes fewer instructions but runs slower: the rows sit at 8-byte offsets, so the
+// loads split cache lines and miss the forwarding of the corrections' stores.)
 //
 // The kernels live in an unnamed namespace: each source that includes this header gets its own
 // copies, compiled for its own instruction set, so the AVX2 source never lends an AVX2 copy of
@@ -210,8 +211,6 @@ void renderRun(const SegmentShape& shape, S& s, float step, float morph, float* 
     while (i < frames) {
         // The runs between boundaries make no calls, so the running values stay in registers.
         for (; i < frames; ++i) {
-            corrections[ring][0] = 0.0f;
-            corrections[ring][1] = 0.0f;
             ++ring;
             phase += step;
             if (phase >= segmentEnd)
@@ -237,7 +236,7 @@ void renderRun(const SegmentShape& shape, S& s, float step, float morph, float* 
 
 #if ORVAN_HAVE_SSE2_LANES
 // The four slots after each lane's current one (c0..c3 point at the current ones): read as
-// each sample's vector of the four lanes' jumps and one of their kinks, and cleared.
+// each sample's vector of the four lanes' jumps and one of their kinks.
 ORVAN_ALWAYS_INLINE inline void takeSlots(float* c0, float* c1, float* c2, float* c3, Sse2Lanes (&jumps)[4],
                                           Sse2Lanes (&kinks)[4])
 {
@@ -245,14 +244,6 @@ ORVAN_ALWAYS_INLINE inline void takeSlots(float* c0, float* c1, float* c2, float
     // Rows of (jump, kink, jump, kink) per lane become jumps and kinks per sample.
     V r0 = V::load(c0 + 2), r1 = V::load(c1 + 2), r2 = V::load(c2 + 2), r3 = V::load(c3 + 2);
     V s0 = V::load(c0 + 6), s1 = V::load(c1 + 6), s2 = V::load(c2 + 6), s3 = V::load(c3 + 6);
-    V::zero().store(c0 + 2);
-    V::zero().store(c1 + 2);
-    V::zero().store(c2 + 2);
-    V::zero().store(c3 + 2);
-    V::zero().store(c0 + 6);
-    V::zero().store(c1 + 6);
-    V::zero().store(c2 + 6);
-    V::zero().store(c3 + 6);
     V::transpose(r0, r1, r2, r3);
     V::transpose(s0, s1, s2, s3);
     jumps[0] = r0;
@@ -286,17 +277,12 @@ void renderLaneRun(const SegmentShape& shape, S* const (&subs)[kLanes], const fl
     V p = V::loadAligned(phase), e = V::loadAligned(segmentEnd), a = V::loadAligned(acc), v = V::loadAligned(y);
     V d = V::loadAligned(dc);
     const V st = V::load(steps);
-    // Each lane's current slot; within a run the slots follow one another. The current slot is
-    // cleared up front, so that every slot a block reads it also clears.
+    // Each lane's current slot; within a run the slots follow one another.
     const int32_t first[kLanes] = {subs[0]->ring, subs[1]->ring, subs[2]->ring, subs[3]->ring};
     float* c0 = subs[0]->corrections[subs[0]->ring];
     float* c1 = subs[1]->corrections[subs[1]->ring];
     float* c2 = subs[2]->corrections[subs[2]->ring];
     float* c3 = subs[3]->corrections[subs[3]->ring];
-    V::zero().storePair(c0);
-    V::zero().storePair(c1);
-    V::zero().storePair(c2);
-    V::zero().storePair(c3);
 
     // The crossings of the lanes in `crossed` at the sample that reads the slot `ahead` after
     // each lane's first one (the current one as the run starts).
@@ -328,8 +314,8 @@ void renderLaneRun(const SegmentShape& shape, S* const (&subs)[kLanes], const fl
     float* const out2 = outs[2];
     float* const out3 = outs[3];
     int32_t i = 0;
-    // The four samples from i on, their slots read and cleared as each sample's jumps and kinks;
-    // dj is sample j's DC.
+    // The four samples from i on, their slots read as each sample's jumps and kinks; dj is
+    // sample j's DC.
     auto block = [&](V d0, V d1, V d2, V d3) ORVAN_ALWAYS_INLINE {
         V jumps[4], kinks[4];
         takeSlots(c0, c1, c2, c3, jumps, kinks);
@@ -367,10 +353,6 @@ void renderLaneRun(const SegmentShape& shape, S* const (&subs)[kLanes], const fl
         }
     }
     for (; i < frames; ++i) {
-        V::zero().storePair(c0);
-        V::zero().storePair(c1);
-        V::zero().storePair(c2);
-        V::zero().storePair(c3);
         c0 += 2;
         c1 += 2;
         c2 += 2;
@@ -417,11 +399,9 @@ void renderWideRun(const SegmentShape& shape, S* const (&subs)[kWideLanes], cons
         acc[k] = s.acc;
         y[k] = s.y;
         dc[k] = dcAt(shape, s.morph);
-        // Each lane's current slot as the run starts, cleared, so that every slot a block
-        // reads it also clears.
+        // Each lane's current slot as the run starts.
         first[k] = s.ring;
         base[k] = s.corrections[first[k]];
-        H::zero().storePair(base[k]);
     }
     V p = V::load(phase), e = V::load(segmentEnd), a = V::load(acc), v = V::load(y), d = V::load(dc);
     const V st = V::load(steps);
@@ -449,7 +429,7 @@ void renderWideRun(const SegmentShape& shape, S* const (&subs)[kWideLanes], cons
     auto wide = [](H low, H high) ORVAN_ALWAYS_INLINE { return V::halves(low.v, high.v); };
 
     int32_t i = 0;
-    // The four samples from i on, their slots read and cleared as each sample's jumps and kinks:
+    // The four samples from i on, their slots read as each sample's jumps and kinks:
     // rows of (jump, kink, jump, kink), lane q in the low half and lane 4 + q in the high one,
     // turned into vectors per sample in one pass for both halves; the outputs turned back the
     // same way into rows per lane.
@@ -460,11 +440,6 @@ void renderWideRun(const SegmentShape& shape, S* const (&subs)[kWideLanes], cons
         for (int q = 0; q < 4; ++q) {
             r[q] = loadHalves<V>(base[q] + at, base[4 + q] + at);
             s[q] = loadHalves<V>(base[q] + at + 4, base[4 + q] + at + 4);
-        }
-#pragma GCC unroll 8
-        for (float* b : base) {
-            H::zero().store(b + at);
-            H::zero().store(b + at + 4);
         }
         transposeHalves(r[0], r[1], r[2], r[3]);
         transposeHalves(s[0], s[1], s[2], s[3]);
@@ -500,13 +475,10 @@ void renderWideRun(const SegmentShape& shape, S* const (&subs)[kWideLanes], cons
         }
     }
     for (; i < frames; ++i) {
-        const int32_t at = 2 * i;
-        for (float* b : base)
-            H::zero().storePair(b + at);
         p = p + st;
         if (const int crossed = V::greaterEqual(p, e).mask())
             cross(crossed, i + 1);
-        const int32_t next = at + 2;
+        const int32_t next = 2 * i + 2;
         const H l01 = H::interleaveLow(H::loadPair(base[0] + next), H::loadPair(base[1] + next));
         const H l23 = H::interleaveLow(H::loadPair(base[2] + next), H::loadPair(base[3] + next));
         const H h01 = H::interleaveLow(H::loadPair(base[4] + next), H::loadPair(base[5] + next));

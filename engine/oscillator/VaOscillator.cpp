@@ -188,27 +188,17 @@ void VaOscillator::resetVoice(int32_t voice)
 }
 
 // Moves the pending window (the current slot and those after it) to the front when a run of
-// `run` samples (at most kRun) could reach past the last slot. The slots before the current
-// one are consumed and zero, and so are those past the window: only the window's old place
-// needs clearing.
+// `run` samples (at most kRun) could reach past the last slot. The kernels leave the slots they
+// consume as they are, so this clears them: those before the window's old place and the old
+// place itself, but for the front, which the window overwrites. Past the window the slots are
+// zero.
 void VaOscillator::settleRing(SubVoice& s, int32_t run)
 {
     static_assert(kSlots - kRing - kRun >= kRing, "the window's old place lies past its new one");
     if (s.ring <= kSlots - kRing - run)
         return;
-    float* const window = s.corrections[s.ring];
-    float* const front = s.corrections[0];
-#if ORVAN_HAVE_SSE2_LANES
-    using V = Sse2Lanes;
-#pragma GCC unroll 16
-    for (int n = 0; n < 2 * kRing; n += 4) {
-        V::load(window + n).store(front + n);
-        V::zero().store(window + n);
-    }
-#else
-    std::memcpy(front, window, sizeof(float) * 2 * kRing);
-    std::fill(window, window + 2 * kRing, 0.0f);
-#endif
+    std::memcpy(s.corrections[0], s.corrections[s.ring], sizeof(float) * 2 * kRing);
+    std::memset(s.corrections[kRing], 0, sizeof(float) * 2 * s.ring);
     s.ring = 0;
 }
 
