@@ -1,6 +1,9 @@
 // Whole-text matching without backtracking. Every node is matched together with its
 // follower (the next node of its chain, or the enclosing group's or repeat's follower), which
-// a repeat tests after each step to decide where to stop.
+// a repeat tests after each step to decide where to stop. Those tests nest with the repeats,
+// so a pattern of nested repeats over a long text can take polynomial time of a high degree:
+// a match gives up after kStepBudget node matches and reports no match, so that a skin's or
+// an archive's pattern cannot stall the thread that asks.
 #include <cstring>
 
 #include "platform/Regex.h"
@@ -44,6 +47,10 @@ bool matchesClassLetter(int letter, unsigned char c)
     }
 }
 
+// Far above what any sensible pattern needs on a text of a few kilobytes (well under a
+// second), far below a stall.
+constexpr long kStepBudget = long(1) << 24;
+
 // What follows a node: a node and what follows that one's chain.
 struct Follower {
     int32_t node;
@@ -60,6 +67,8 @@ public:
     // The end of the match of node n at pos, or -1.
     long match(int32_t n, long pos, const Follower* follower) const
     {
+        if (--stepsLeft_ < 0)
+            return -1;
         const RegexNode& node = nodes_[static_cast<size_t>(n)];
         switch (node.type) {
         case T::group:
@@ -171,9 +180,14 @@ private:
         return false;
     }
 
+public:
+    bool gaveUp() const { return stepsLeft_ < 0; }
+
+private:
     const std::vector<RegexNode>& nodes_;
     const unsigned char* text_;
     long length_;
+    mutable long stepsLeft_ = kStepBudget;
 };
 
 } // namespace
@@ -183,7 +197,8 @@ bool regexMatch(const Regex* expression, const char* text, size_t length)
     if (!expression || expression->first < 0 || !text)
         return false;
     const Matcher matcher(*expression, reinterpret_cast<const unsigned char*>(text), length);
-    return matcher.match(expression->first, 0, nullptr) == static_cast<long>(length);
+    const long end = matcher.match(expression->first, 0, nullptr);
+    return !matcher.gaveUp() && end == static_cast<long>(length);
 }
 
 bool regexMatch(const Regex* expression, const char* text)

@@ -115,6 +115,9 @@ TEST(Regex, MatchesWholeTexts)
         {"a{65534}", std::string(65534, 'a'), true},
         {"a*", std::string(70000, 'a'), true},
         {"a+b", std::string(70000, 'a') + "b", true},
+        // Repeats whose follower tests nest five deep give up after a bounded number of steps
+        // (here, where there is nothing to find, that took minutes).
+        {"(.*(.*(.*(.*(.*x)))))", std::string(400, 'a'), false},
     };
     for (const Case& c : cases) {
         const Outcome outcome = matchOf(c.pattern, c.text);

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs each for FUZZ_SECONDS (default 30),
-# starting from its kept corpus; any crash fails the run and leaves its input in build-fuzz/.
+# starting from its kept corpus; any crash, or an input that runs for over 25 s, fails the run
+# and leaves its input in build-fuzz/.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$root"
@@ -14,7 +15,7 @@ for t in "${targets[@]}"; do
   corpus=fuzz/$(basename "$(dirname "$t")")/corpus
   work=build-fuzz/corpus-$name
   mkdir -p "$work"
-  ( "$t" -max_total_time="$seconds" -rss_limit_mb=2048 -artifact_prefix="build-fuzz/$name-" \
+  ( "$t" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2048 -artifact_prefix="build-fuzz/$name-" \
         "$work" $( [ -d "$corpus" ] && echo "$corpus" ) >"build-fuzz/$name.log" 2>&1 \
       && echo "fuzz $name: ok" || { echo "fuzz $name: FAILED"; tail -40 "build-fuzz/$name.log"; exit 1; } ) &
   pids+=($!)
