@@ -93,6 +93,9 @@ public:
         }
     }
 
+    // True once the step budget ran out: the match's result means nothing.
+    bool gaveUp() const { return stepsLeft_ < 0; }
+
 private:
     long matchChain(int32_t first, long pos, const Follower* outer) const
     {
@@ -180,10 +183,6 @@ private:
         return false;
     }
 
-public:
-    bool gaveUp() const { return stepsLeft_ < 0; }
-
-private:
     const std::vector<RegexNode>& nodes_;
     const unsigned char* text_;
     long length_;

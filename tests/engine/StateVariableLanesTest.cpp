@@ -11,6 +11,23 @@
 namespace orvan {
 namespace {
 
+// Voices 0..count-1, each on a stereo bus of `length` samples a channel laid out one after
+// another in `signal`, filtered for `frames` samples one at a time through `single` and side by
+// side through `lanes`: the two must agree bit for bit.
+void expectSideBySideMatchesOneAtATime(StateVariableFilter& single, StateVariableFilter& lanes,
+                                       std::vector<float> signal, int count, int length, int frames)
+{
+    std::vector<float> b = signal;
+    std::vector<StateVariableFilter::VoiceBus> buses(static_cast<size_t>(count));
+    for (int k = 0; k < count; ++k) {
+        float* bus[2] = {signal.data() + 2 * length * k, signal.data() + 2 * length * k + length};
+        single.process(bus, bus, frames, k);
+        buses[size_t(k)] = {{b.data() + 2 * length * k, b.data() + 2 * length * k + length}, k};
+    }
+    lanes.processVoices(buses.data(), count, frames);
+    ASSERT_EQ(std::memcmp(signal.data(), b.data(), signal.size() * sizeof(float)), 0);
+}
+
 // Voices filtered side by side must come out bit for bit as when filtered one at a time:
 // every mode, with and without saturation, partial lane groups of four and of eight, two
 // groups of eight together (full and partial), odd lengths and cut glides; the eight-lane
@@ -95,15 +112,7 @@ TEST(StateVariableFilter, VoicesSideBySideClampTheirValuesAsOneVoiceDoes)
             std::vector<float> a(2 * 64 * kCount);
             for (size_t i = 0; i < a.size(); ++i)
                 a[i] = std::sin(0.37f * static_cast<float>(i)) * (i % 5 == 0 ? 3.0f : 0.8f);
-            std::vector<float> b = a;
-            StateVariableFilter::VoiceBus buses[kCount];
-            for (int k = 0; k < kCount; ++k) {
-                float* bus[2] = {a.data() + 128 * k, a.data() + 128 * k + 64};
-                single.process(bus, bus, 37, k);
-                buses[k] = {{b.data() + 128 * k, b.data() + 128 * k + 64}, k};
-            }
-            lanes.processVoices(buses, kCount, 37);
-            ASSERT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(float)), 0);
+            ASSERT_NO_FATAL_FAILURE(expectSideBySideMatchesOneAtATime(single, lanes, a, kCount, 64, 37));
             for (int k = 0; k < kCount; ++k)
                 ASSERT_EQ(single.coefficient(k, 0), lanes.coefficient(k, 0));
         }
@@ -137,15 +146,7 @@ TEST(StateVariableFilter, LinearAndSaturatingGroupsTogetherMatchOneAtATime)
                 std::vector<float> a(2 * 48 * kCount);
                 for (size_t i = 0; i < a.size(); ++i)
                     a[i] = std::sin(0.11f * static_cast<float>(i)) * (i % 7 == 0 ? 4.0f : 1.0f);
-                std::vector<float> b = a;
-                StateVariableFilter::VoiceBus buses[kCount];
-                for (int k = 0; k < kCount; ++k) {
-                    float* bus[2] = {a.data() + 96 * k, a.data() + 96 * k + 48};
-                    single.process(bus, bus, 45, k);
-                    buses[k] = {{b.data() + 96 * k, b.data() + 96 * k + 48}, k};
-                }
-                lanes.processVoices(buses, kCount, 45);
-                ASSERT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(float)), 0);
+                ASSERT_NO_FATAL_FAILURE(expectSideBySideMatchesOneAtATime(single, lanes, a, kCount, 48, 45));
             }
 }
 
